@@ -1,0 +1,181 @@
+#include "SynthEngine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace kestavon
+{
+
+namespace
+{
+// Seeds the generator from the clock, as the engine wants a different noise stream per
+// instance. SplitMix64 spreads the seed over the four state words; xorshift128 must not
+// start from all zeros.
+void seedRandomState(uint32_t (&state)[4], uint64_t seed) noexcept
+{
+    for (auto& word : state)
+    {
+        seed += 0x9E3779B97F4A7C15ull;
+        uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        word = static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+    }
+    if ((state[0] | state[1] | state[2] | state[3]) == 0)
+        state[0] = 1;
+}
+} // namespace
+
+SynthEngine::SynthEngine()
+{
+    sampleRate = 44100.0f;
+    invSampleRate = 1.0f / 44100.0f;
+
+    for (auto& voice : voices)
+    {
+        voice = SynthVoice {};
+        voice.parentEngine = this;
+    }
+
+    for (auto& value : storedValues)
+        value.store(0.0f, std::memory_order_relaxed);
+    storedValues[param::GLOBAL_TUNE].store(10.0f, std::memory_order_relaxed);
+    storedValues[param::PITCH_BEND].store(1.0f, std::memory_order_relaxed);
+
+    for (auto& held : monoNoteStack)
+        held = {};
+    monoNoteStackTop = -1;
+
+    midiTableInit();
+    std::printf("midiTableInit - Tune:%f\n", static_cast<double>(stored(param::GLOBAL_TUNE) + 430.0f));
+
+    for (auto& sample : waveTable)
+        sample = 0.0f;
+
+    seedRandomState(rngState, static_cast<uint64_t>(std::time(nullptr)) ^ reinterpret_cast<uintptr_t>(this));
+}
+
+void SynthEngine::setParameter(int index, float value) noexcept
+{
+    if (index < 0 || index >= numEngineParameters || !std::isfinite(value))
+        return;
+
+    const auto range = engineRanges[index];
+    const float clamped = value < range.minimum ? range.minimum : (value > range.maximum ? range.maximum : value);
+    auto& slot = storedValues[index];
+
+    switch (index)
+    {
+        case param::MODE:
+        case param::VOICE_COUNT:
+            // Compared with the value as given, before clamping: 2.5 differs from a stored 2.
+            if (slot.exchange(clamped, std::memory_order_relaxed) != value)
+                request(requestVoiceReset);
+            break;
+
+        case param::GLOBAL_TUNE:
+            if (slot.exchange(clamped, std::memory_order_relaxed) != value)
+                request(requestNoteTable);
+            break;
+
+        case param::OUTPUT_1:
+            slot.store(clamped, std::memory_order_relaxed);
+            if (clamped == 0.0f)
+                request(requestGlideReset);
+            break;
+
+        default:
+            slot.store(clamped, std::memory_order_relaxed);
+            break;
+    }
+}
+
+void SynthEngine::applyPendingRequests() noexcept
+{
+    if (pendingRequests.load(std::memory_order_relaxed) == 0)
+        return;
+
+    const uint32_t requests = pendingRequests.exchange(0, std::memory_order_acquire);
+    if (requests & requestVoiceReset)
+        resetAllVoices();
+    if (requests & requestNoteTable)
+        midiTableInit();
+    if (requests & requestGlideReset)
+        glideNoteCount = 0;
+}
+
+void SynthEngine::midiTableInit() noexcept
+{
+    const float tune = stored(param::GLOBAL_TUNE) + 430.0f;
+    for (int i = 0; i < 128; ++i)
+        noteFrequencies[i] = tune * 0.03125f * std::pow(2.0f, static_cast<float>(i - 9) * 0.083333336f);
+}
+
+int SynthEngine::pitchBendRange() const noexcept
+{
+    switch (static_cast<int>(stored(param::PITCH_BEND)))
+    {
+        case 1: return 2;
+        case 2: return 5;
+        case 3: return 7;
+        case 4: return 12;
+        case 5: return 24;
+        default: return 1;
+    }
+}
+
+void SynthEngine::resetVoiceModulation() noexcept
+{
+    for (auto& voice : voices)
+        voice.resetVoiceLfo();
+}
+
+void SynthEngine::resetAllVoices() noexcept
+{
+    resetVoiceModulation();
+
+    for (auto& held : monoNoteStack)
+        held = {};
+    monoNoteStackTop = -1;
+
+    for (auto& voice : voices)
+    {
+        voice.ampState = KillFade;
+        voice.filterState = KillFade;
+        voice.resetVoiceLfo();
+    }
+}
+
+uint32_t SynthEngine::nextRandom() noexcept
+{
+    uint32_t x = rngState[0];
+    const uint32_t t = x ^ (x << 11);
+    rngState[0] = rngState[1];
+    rngState[1] = rngState[2];
+    rngState[2] = rngState[3];
+    uint32_t s3 = rngState[3];
+    s3 = s3 ^ (s3 >> 19) ^ t ^ (t >> 8);
+    rngState[3] = s3;
+    return s3;
+}
+
+float SynthEngine::whiteNoiseSample() noexcept
+{
+    const uint32_t r = nextRandom();
+    return static_cast<float>((static_cast<double>(r & 0x7FFFu) - 16383.5) * (1.0 / 16383.5));
+}
+
+void SynthVoice::resetVoiceLfo() noexcept
+{
+    lfoOneShotDone = 0;
+    const float shape = parentEngine != nullptr ? parentEngine->stored(param::LFO_1) : 0.0f;
+    if (shape == 2.0f || shape == 4.0f)
+    {
+        lfoPhase = 0;
+        lfoOutput = 0;
+        lfoValue = 0;
+    }
+}
+
+} // namespace kestavon

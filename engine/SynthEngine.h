@@ -1,0 +1,125 @@
+#pragma once
+
+#include "EngineParameters.h"
+#include "SynthVoice.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace kestavon
+{
+
+// The synthesis engine: every piece of synthesis state in one fixed-size object that
+// allocates nothing after construction. It is large (it holds a copy of a wave-table set),
+// so its owner keeps it on the heap.
+//
+// Threads: rendering, the note operations and the block-start writes run on the audio
+// thread. setParameter may run on any thread: it stores single values atomically and turns
+// its structural side effects (voice reset, note-table rebuild, glide-count reset) into
+// requests that the audio thread carries out before it renders the next sample.
+class SynthEngine
+{
+public:
+    static constexpr int numVoices = 16;
+    static constexpr int numWaveTables = 257;
+    static constexpr int waveTableStride = 4097;
+    static constexpr int monoNoteStackSize = 20;
+
+    struct HeldNote
+    {
+        int32_t note = 0, velocity = 0;
+    };
+
+    SynthEngine();
+
+    SynthEngine(const SynthEngine&) = delete;
+    SynthEngine& operator=(const SynthEngine&) = delete;
+
+    // Clamps value into the parameter's engine range and stores it; indices outside 0..81
+    // and non-finite values are ignored (NaN never reaches the parameter block).
+    void setParameter(int index, float value) noexcept;
+
+    // The stored value of a parameter, safe to read from any thread.
+    float stored(int index) const noexcept { return storedValues[index].load(std::memory_order_relaxed); }
+
+    // Carries out the side effects that setParameter requested. Audio thread only; called at
+    // the start of each block and at the top of rendering.
+    void applyPendingRequests() noexcept;
+    bool hasPendingRequests() const noexcept { return pendingRequests.load(std::memory_order_relaxed) != 0; }
+
+    // Rebuilds noteFrequencies from the stored tuning. Prints nothing: the audio thread may call it.
+    void midiTableInit() noexcept;
+    int pitchBendRange() const noexcept;
+
+    void resetAllVoices() noexcept;
+    void resetVoiceModulation() noexcept;
+
+    uint32_t nextRandom() noexcept;
+    float whiteNoiseSample() noexcept;
+
+    // ---- synthesis state, in declared order ----
+    float sampleRate = 44100.0f;
+    float invSampleRate = 1.0f / 44100.0f;
+
+    float noteFrequencies[128] = {};
+
+    SynthVoice voices[numVoices];
+
+    alignas(64) float waveTable[numWaveTables * waveTableStride];
+
+    HeldNote monoNoteStack[monoNoteStackSize] = {};
+    int32_t monoNoteStackTop = -1;
+
+    float outputLeft = 0, outputRight = 0;
+    float voiceSum = 0;
+
+    uint32_t rngState[4] = {};
+
+    // ---- parameter block: working, smoothed and controller values (audio thread) ----
+    float lfoRate = 0;          // working LFO rate in Hz, free or tempo-locked
+    float beatsPerSecond = 120; // host tempo / 60, written at each block
+
+    float smoothedLfoDestShape = 0;
+
+    struct OscillatorSmoothing
+    {
+        float shape = 0, unison = 0, phase = 0;
+    };
+    OscillatorSmoothing smoothedOsc[3] = { { 1.0f, 0, 0 }, { 1.0f, 0, 0 }, { 1.0f, 0, 0 } };
+
+    float workingMix1 = 0, workingMix2 = 0, workingMix3 = 0, workingNoise = 0, workingNoiseFreq = 0;
+
+    float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0;
+
+    int32_t glideNoteCount = 0;
+    float smoothedVolume = 0;
+    float outputGainVolume = 0;
+    float outputGain = 0;
+    int32_t returningToHeldNote = 0;
+
+    float smoothedDelayTime = 0;
+
+    float lastVelocity = 0;
+    float smoothedChannelPressure = 0;
+    float channelPressure = 0;
+    int32_t activeVoiceLimit = numVoices;
+    float effectiveModAmount = 0;
+    float modWheel = 0;
+    float smoothedPitchBend = 0;
+    float pitchBend = 0;
+
+private:
+    enum Request : uint32_t
+    {
+        requestVoiceReset = 1u << 0,
+        requestNoteTable = 1u << 1,
+        requestGlideReset = 1u << 2,
+    };
+
+    void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }
+
+    std::atomic<float> storedValues[numEngineParameters];
+    std::atomic<uint32_t> pendingRequests { 0 };
+};
+
+} // namespace kestavon

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "EngineParameters.h"
+
+namespace kestavon
+{
+
+enum class ParameterType
+{
+    Float,
+    Int,
+    Bool,
+};
+
+// How a float parameter's range is built; the shared ones have builders of their own.
+enum class RangeShape
+{
+    Plain,        // minimum .. maximum with the row's step and skew
+    DelayTime,    // makeDelayTimeRange
+    EnvelopeTime, // makeEnvelopeTimeRange
+    Cutoff,       // 20 .. 12000 Hz, step 1, 500 Hz at the centre
+};
+
+struct ParameterSpec
+{
+    const char* id;
+    const char* name;
+    ParameterType type;
+    float minimum, maximum, step, skew;
+    RangeShape shape;
+    float defaultValue;
+    int versionHint;
+    bool automatable;
+    int engineIndex;
+};
+
+inline constexpr int numParameters = numEngineParameters;
+
+// The 82 host parameters in creation order: the order the host and the state tree list them.
+extern const ParameterSpec parameterTable[numParameters];
+
+// The order in which the processor registers itself as listener (a permutation of the table).
+extern const char* const listenerRegistrationOrder[numParameters];
+
+// The order of engine indices in which prepareToPlay pushes every current value.
+extern const int preparePushOrder[numParameters];
+
+// Position of an ID in parameterTable, or -1.
+int findParameter(const juce::String& parameterID) noexcept;
+
+// Position in parameterTable of the parameter with an engine index, or -1.
+int findParameterByEngineIndex(int engineIndex) noexcept;
+
+juce::NormalisableRange<float> makeDelayTimeRange();
+juce::NormalisableRange<float> makeEnvelopeTimeRange();
+juce::NormalisableRange<float> makeCutoffRange();
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+} // namespace kestavon

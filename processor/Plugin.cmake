@@ -1,0 +1,67 @@
+# The plug-in: processor (and later editor) sources compiled with JUCE into the shared-code
+# target "Kestavon", wrapped as VST3 and Standalone (and AU on Apple).
+
+option(KESTAVON_STANDALONE "Build the Standalone app beside the VST3" ON)
+
+set(KESTAVON_FORMATS VST3)
+if(KESTAVON_STANDALONE)
+    list(APPEND KESTAVON_FORMATS Standalone)
+endif()
+if(APPLE)
+    list(APPEND KESTAVON_FORMATS AU)
+endif()
+
+juce_add_plugin(Kestavon
+    PRODUCT_NAME "Kestavon"
+    COMPANY_NAME "Dovrin, LLC"
+    COMPANY_WEBSITE "https://dovrin.example"
+    COMPANY_EMAIL "support@dovrin.example"
+    BUNDLE_ID "com.dovrin.kestavon"
+    VERSION 2.1
+    PLUGIN_MANUFACTURER_CODE Qhvn
+    PLUGIN_CODE Ksvn
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Instrument Synth
+    AU_MAIN_TYPE kAudioUnitType_MusicDevice
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${KESTAVON_FORMATS})
+
+juce_generate_juce_header(Kestavon)
+
+target_sources(Kestavon PRIVATE
+    processor/PluginProcessor.cpp
+    processor/ParameterTable.cpp
+)
+
+target_include_directories(Kestavon PUBLIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/processor
+    ${CMAKE_CURRENT_SOURCE_DIR}/editor)
+
+target_compile_definitions(Kestavon PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries(Kestavon
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        KestavonEngine
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+if(TARGET KestavonResources)
+    target_link_libraries(Kestavon PUBLIC KestavonResources)
+endif()

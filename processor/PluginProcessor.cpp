@@ -1,0 +1,102 @@
+#include "PluginProcessor.h"
+
+using namespace kestavon;
+
+KestavonAudioProcessor::KestavonAudioProcessor()
+    : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts(*this, &undoManager, "Kestavon", createParameterLayout())
+{
+    for (const auto* id : listenerRegistrationOrder)
+        apvts.addParameterListener(id, this);
+}
+
+KestavonAudioProcessor::~KestavonAudioProcessor()
+{
+    for (const auto* id : listenerRegistrationOrder)
+        apvts.removeParameterListener(id, this);
+}
+
+const juce::String KestavonAudioProcessor::getName() const { return "Kestavon"; }
+bool KestavonAudioProcessor::acceptsMidi() const { return true; }
+bool KestavonAudioProcessor::producesMidi() const { return false; }
+bool KestavonAudioProcessor::isMidiEffect() const { return false; }
+double KestavonAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+void KestavonAudioProcessor::releaseResources() {}
+
+void KestavonAudioProcessor::prepareToPlay(double newSampleRate, int)
+{
+    const auto rate = static_cast<float>(newSampleRate);
+    sampleRate = rate;
+    engine.sampleRate = rate;
+    engine.invSampleRate = 1.0f / rate;
+
+    engine.midiTableInit();
+
+    for (int i = 0; i < numParameters; ++i)
+        rawParameterValues[i] = apvts.getRawParameterValue(parameterTable[i].id);
+
+    for (const int engineIndex : preparePushOrder)
+        engine.setParameter(engineIndex, rawParameterValues[findParameterByEngineIndex(engineIndex)]->load());
+}
+
+void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    engine.applyPendingRequests();
+    midi.clear();
+}
+
+bool KestavonAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* KestavonAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+int KestavonAudioProcessor::getNumPrograms() { return 1; }
+int KestavonAudioProcessor::getCurrentProgram() { return currentProgram; }
+void KestavonAudioProcessor::setCurrentProgram(int) {}
+const juce::String KestavonAudioProcessor::getProgramName(int) { return presetName; }
+void KestavonAudioProcessor::changeProgramName(int, const juce::String&) {}
+
+void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void KestavonAudioProcessor::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
+{
+    getStateInformation(destData);
+}
+
+void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+        if (xml->hasTagName(apvts.state.getType()))
+            apvts.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+void KestavonAudioProcessor::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
+{
+    setStateInformation(data, sizeInBytes);
+}
+
+bool KestavonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+void KestavonAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+{
+    const int row = findParameter(parameterID);
+    if (row >= 0)
+        engine.setParameter(parameterTable[row].engineIndex, newValue);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KestavonAudioProcessor();
+}

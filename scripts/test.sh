@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the plug-in's shared code, the VST3 and the tests, and runs
+# them; then runs the engine tests again under ThreadSanitizer.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+"$repo_root/scripts/install-deps.sh"
+
+build="$repo_root/build-tests"
+cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTAVON_STANDALONE=OFF "${cmake_launcher[@]}"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+tsan="$repo_root/build-tsan"
+cmake -S "$repo_root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVON_JUCE=OFF \
+      -DKESTAVON_SANITIZE=thread "${cmake_launcher[@]}"
+cmake --build "$tsan" -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" -j "$jobs" --output-on-failure
