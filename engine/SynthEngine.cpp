@@ -1,7 +1,10 @@
 #include "SynthEngine.h"
 
+#include "BinaryData.h"
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace kestavon
@@ -50,8 +53,9 @@ SynthEngine::SynthEngine()
     midiTableInit();
     std::printf("midiTableInit - Tune:%f\n", static_cast<double>(stored(param::GLOBAL_TUNE) + 430.0f));
 
-    for (auto& sample : waveTable)
-        sample = 0.0f;
+    // The 44.1 kHz set until prepareToPlay picks the set for the host's rate.
+    static_assert(sizeof(waveTable) == BinaryData::com_quellhaven_waveData_datSize);
+    std::memcpy(waveTable, BinaryData::com_quellhaven_waveData_dat, sizeof(waveTable));
 
     seedRandomState(rngState, static_cast<uint64_t>(std::time(nullptr)) ^ reinterpret_cast<uintptr_t>(this));
 }

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "SynthEngine.h"
 #include "WaveTableSets.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -288,5 +290,10 @@ TEST (WaveTableSets, RateBandPicksTheSet)
 
     for (const auto& c : cases)
         EXPECT_EQ (kestavon::waveTableSetForRate (c.rate), c.set) << "rate " << c.rate;
+}
+TEST (WaveTableSets, NewEngineHoldsTheBaseSet)
+{
+    const auto engine = std::make_unique<kestavon::SynthEngine>();
+    EXPECT_EQ (std::memcmp (engine->waveTable, BinaryData::com_quellhaven_waveData_dat, sizeof (engine->waveTable)), 0);
 }
 } // namespace
