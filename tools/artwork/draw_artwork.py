@@ -102,7 +102,7 @@ def new_image(width, height):
 
 def soft_shadow(ctx, draw_shape, offset, blur, alpha):
     """A cheap blur: the shape stacked at growing sizes with falling opacity."""
-    steps = 8
+    steps = 12
     for i in range(steps, 0, -1):
         grow = blur * i / steps
         ctx.save()
@@ -128,17 +128,18 @@ def _glyphs():
     def rpath(points, radius):
         return ("round", points, radius)
 
-    g["K"] = (w, [line((0, 0), (0, 100)), line((w, 0), (6, 58)), line((24, 42), (w, 100))])
+    # Strokes may run past the cap band; drawing clips them flat at the top and bottom lines.
+    g["K"] = (w, [line((0, -20), (0, 120)), line((w + 12, -14), (6, 54)), line((22, 44), (w + 12, 114))])
     g["E"] = (w - 6, [line((w - 6, 0), (0, 0), (0, 100), (w - 6, 100)), line((0, 50), (w - 16, 50))])
     g["S"] = (w, [rpath([(w, 0), (0, 0), (0, 50), (w, 50), (w, 100), (0, 100)], c)])
-    g["T"] = (w, [line((0, 0), (w, 0)), line((w / 2, 0), (w / 2, 100))])
-    g["A"] = (w + 8, [line((0, 100), ((w + 8) / 2, 0), (w + 8, 100)), line((13, 70), (w - 5, 70))])
-    g["V"] = (w + 8, [line((0, 0), ((w + 8) / 2, 100), (w + 8, 0))])
+    g["T"] = (w, [line((0, 0), (w, 0)), line((w / 2, 0), (w / 2, 120))])
+    g["A"] = (w + 8, [line((-6, 120), ((w + 8) / 2, -12), (w + 14, 120)), line((12, 66), (w - 4, 66))])
+    g["V"] = (w + 8, [line((-6, -20), ((w + 8) / 2, 112), (w + 14, -20))])
     g["O"] = (w + 4, [rpath([((w + 4) / 2, 0), (w + 4, 0), (w + 4, 100), (0, 100), (0, 0), ((w + 4) / 2, 0)], c + 6)])
-    g["N"] = (w, [line((0, 100), (0, 0), (w, 100), (w, 0))])
-    g["D"] = (w, [rpath([(0, 0), (w, 0), (w, 100), (0, 100)], c + 10), line((0, 0), (0, 100))])
-    g["R"] = (w, [rpath([(0, 100), (0, 0), (w, 0), (w, 54), (0, 54)], c), line((26, 54), (w, 100))])
-    g["I"] = (0, [line((0, 0), (0, 100))])
+    g["N"] = (w, [line((0, 120), (0, 0), (w, 100), (w, -20))])
+    g["D"] = (w, [rpath([(0, 0), (w, 0), (w, 100), (0, 100)], c + 10), line((0, -20), (0, 120))])
+    g["R"] = (w, [rpath([(0, 120), (0, 0), (w, 0), (w, 58), (0, 58)], c), line((28, 58), (w + 10, 114))])
+    g["I"] = (0, [line((0, -20), (0, 120))])
     return g
 
 
@@ -211,10 +212,14 @@ def draw_lettering(ctx, text, x, y, height, spacing, weight, layers):
     scale = height / (100.0 + weight)
     for extra, source in layers:
         ctx.save()
+        grow = extra * scale / 2
+        ctx.rectangle(x - weight * scale - grow, y - grow, text_width(text, spacing, weight) * scale + 2 * weight * scale + 2 * grow,
+                      height + 2 * grow)
+        ctx.clip()
         lettering_path(ctx, text, x, y, height, spacing, weight)
         ctx.set_line_width((weight + extra) * scale)
         ctx.set_line_join(cairo.LINE_JOIN_MITER)
-        ctx.set_miter_limit(3.0)
+        ctx.set_miter_limit(1.6)
         ctx.set_line_cap(cairo.LINE_CAP_SQUARE)
         if isinstance(source, tuple):
             ctx.set_source_rgba(*source)
@@ -222,6 +227,11 @@ def draw_lettering(ctx, text, x, y, height, spacing, weight, layers):
             ctx.set_source(source)
         ctx.stroke()
         ctx.restore()
+
+
+def fit_height(text, max_width, spacing, weight, max_height):
+    """The largest cap height (up to max_height) at which the text fits max_width."""
+    return min(max_height, max_width * (100.0 + weight) / text_width(text, spacing, weight))
 
 
 def lettering_extent(text, height, spacing, weight):
@@ -234,7 +244,7 @@ def lettering_extent(text, height, spacing, weight):
 
 KNOB_SKIRT = 0.94   # radius fractions of the half size
 KNOB_BODY = 0.80
-KNOB_CAP = 0.46
+KNOB_CAP = 0.40
 
 
 def knob_base(size, pointer_angle, lit):
@@ -301,17 +311,12 @@ def knob_base(size, pointer_angle, lit):
     ctx.rotate(pointer_angle)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.move_to(0, -(r_cap + size * 0.035))
-    ctx.line_to(0, -(r_body - size * 0.03))
-    ctx.set_line_width(size * 0.052)
+    ctx.line_to(0, -(r_skirt - size * 0.02))
+    ctx.set_line_width(size * 0.056)
     set_colour(ctx, (0, 0, 0), 0.6)
     ctx.stroke_preserve()
-    ctx.set_line_width(size * 0.036)
+    ctx.set_line_width(size * 0.038)
     set_colour(ctx, pointer)
-    ctx.stroke()
-    ctx.move_to(0, -(r_body + size * 0.012))
-    ctx.line_to(0, -(r_skirt - size * 0.012))
-    ctx.set_line_width(size * 0.03)
-    set_colour(ctx, pointer, 0.95)
     ctx.stroke()
     ctx.restore()
 
@@ -563,64 +568,74 @@ def lever_bat(position):
     cx, cy = LEVER_PIVOT
 
     if position == "middle":
-        # Seen end-on: the ball tip over a short shaft.
+        # Seen end-on: the ball tip straight towards the viewer.
         def shape(ctx, grow):
-            circle(ctx, cx, cy, 30 + grow)
-        soft_shadow(ctx, shape, (6, 10), 12, 0.55)
-        circle(ctx, cx, cy, 30)
-        ctx.set_source(radial(cx, cy, 0, 30, [(0, (226, 226, 222), 1), (0.8, (150, 150, 146), 1), (1, (70, 70, 70), 1)], fx=cx - 10, fy=cy - 12))
+            circle(ctx, cx, cy, 33 + grow)
+        soft_shadow(ctx, shape, (5, 9), 10, 0.45)
+        circle(ctx, cx, cy, 33)
+        ctx.set_source(radial(cx, cy, 0, 33, [(0, (250, 250, 246), 1), (0.55, (184, 184, 180), 1), (1, (64, 64, 64), 1)],
+                              fx=cx - 11, fy=cy - 13))
         ctx.fill()
-        circle(ctx, cx, cy, 30)
+        circle(ctx, cx, cy, 33)
         ctx.set_line_width(2)
         set_colour(ctx, (20, 20, 20), 0.8)
         ctx.stroke()
-        circle(ctx, cx - 10, cy - 11, 8)
-        ctx.set_source(radial(cx - 10, cy - 11, 0, 8, [(0, (255, 255, 255), 0.95), (1, (255, 255, 255), 0)]))
+        ring(ctx, cx, cy, 22, 19)
+        set_colour(ctx, (0, 0, 0), 0.12)
         ctx.fill()
         return surface
 
-    direction = -1 if position == "up" else 1
-    tip_y = cy + direction * 100
-    base_half = 13
-    tip_half = 20
+    up = position == "up"
+    direction = -1 if up else 1
+    length = 100.0
+    base_half, neck_half, ball = 19.0, 12.0, 20.0
+    tip = cy + direction * length
 
-    def bat_shape(ctx, grow):
+    def bat_outline(ctx, grow):
+        ctx.new_path()
         ctx.move_to(cx - base_half - grow, cy)
-        ctx.line_to(cx - tip_half * 0.7 - grow, tip_y - direction * 16)
-        ctx.line_to(cx + tip_half * 0.7 + grow, tip_y - direction * 16)
+        ctx.line_to(cx - neck_half - grow, tip - direction * ball * 0.6)
+        ctx.line_to(cx + neck_half + grow, tip - direction * ball * 0.6)
         ctx.line_to(cx + base_half + grow, cy)
         ctx.close_path()
-        circle(ctx, cx, tip_y - direction * 4, tip_half + grow)
+        circle(ctx, cx, tip, ball + grow)
+        circle(ctx, cx, cy, base_half + grow)
 
-    # Shadow falls down-right, longer when the bat points down towards the light's far side.
-    soft_shadow(ctx, bat_shape, (8, 12 if position == "up" else 16), 12, 0.5)
+    # The light comes from the upper left: a bat thrown down casts a longer shadow.
+    soft_shadow(ctx, bat_outline, (7, 10 if up else 15), 12, 0.4)
 
-    # Shaft.
+    # Shaft, shaded across its width; a thrown-down bat shows its darker underside.
+    ctx.new_path()
     ctx.move_to(cx - base_half, cy)
-    ctx.line_to(cx - tip_half * 0.7, tip_y - direction * 16)
-    ctx.line_to(cx + tip_half * 0.7, tip_y - direction * 16)
+    ctx.line_to(cx - neck_half, tip - direction * ball * 0.6)
+    ctx.line_to(cx + neck_half, tip - direction * ball * 0.6)
     ctx.line_to(cx + base_half, cy)
     ctx.close_path()
-    ctx.set_source(chrome_across(cx - tip_half, cx + tip_half))
+    ctx.set_source(chrome_across(cx - base_half, cx + base_half))
+    ctx.fill_preserve()
+    ctx.set_source(linear(0, cy, 0, tip, [(0, (0, 0, 0), 0.0 if up else 0.25), (1, (255, 255, 255), 0.12 if up else 0.0)]))
     ctx.fill()
     # Ball tip.
-    ty = tip_y - direction * 4
-    circle(ctx, cx, ty, tip_half)
-    ctx.set_source(radial(cx, ty, 0, tip_half, [(0, (250, 250, 248), 1), (0.6, (170, 170, 166), 1), (1, (60, 60, 60), 1)],
-                          fx=cx - 7, fy=ty - 8))
+    circle(ctx, cx, tip, ball)
+    ctx.set_source(radial(cx, tip, 0, ball, [(0, (252, 252, 250), 1), (0.55, (178, 178, 174), 1), (1, (58, 58, 58), 1)],
+                          fx=cx - 6, fy=tip - 7))
     ctx.fill()
-    circle(ctx, cx, ty, tip_half)
+    circle(ctx, cx, tip, ball)
     ctx.set_line_width(1.5)
     set_colour(ctx, (20, 20, 20), 0.7)
     ctx.stroke()
     # Collar where the bat leaves the bushing.
-    circle(ctx, cx, cy, 15)
-    ctx.set_source(radial(cx, cy, 0, 15, [(0, (200, 200, 196), 1), (1, (70, 70, 70), 1)], fx=cx - 5, fy=cy - 5))
+    circle(ctx, cx, cy, base_half)
+    ctx.set_source(radial(cx, cy, 0, base_half, [(0, (214, 214, 210), 1), (1, (66, 66, 66), 1)], fx=cx - 6, fy=cy - 6))
     ctx.fill()
+    circle(ctx, cx, cy, base_half)
+    ctx.set_line_width(1.5)
+    set_colour(ctx, (20, 20, 20), 0.6)
+    ctx.stroke()
     return surface
 
 
-LAMP_CENTRE = (213.0, 40.0)
+LAMP_CENTRE = (214.0, 44.0)
 
 
 def lever_lamp(colour, on):
@@ -628,33 +643,33 @@ def lever_lamp(colour, on):
     surface, ctx = new_image(size, size)
     lx, ly = LAMP_CENTRE
     # Bezel.
-    circle(ctx, lx + 2, ly + 4, 25)
+    circle(ctx, lx + 3, ly + 5, 31)
     set_colour(ctx, (0, 0, 0), 0.35)
     ctx.fill()
-    circle(ctx, lx, ly, 24)
-    ctx.set_source(radial(lx, ly, 10, 24, [(0, (90, 90, 88), 1), (0.6, (200, 200, 196), 1), (1, (70, 70, 68), 1)], fx=lx - 6, fy=ly - 8))
+    circle(ctx, lx, ly, 30)
+    ctx.set_source(radial(lx, ly, 12, 30, [(0, (90, 90, 88), 1), (0.6, (200, 200, 196), 1), (1, (70, 70, 68), 1)], fx=lx - 6, fy=ly - 8))
     ctx.fill()
     # Jewel.
     if on:
-        circle(ctx, lx, ly, 34)
-        ctx.set_source(radial(lx, ly, 10, 34, [(0, colour, 0.55), (1, colour, 0.0)]))
+        circle(ctx, lx, ly, 42)
+        ctx.set_source(radial(lx, ly, 14, 42, [(0, colour, 0.6), (1, colour, 0.0)]))
         ctx.fill()
-        circle(ctx, lx, ly, 16)
-        ctx.set_source(radial(lx, ly, 0, 16, [(0, (255, 255, 240), 1), (0.45, colour, 1), (1, mix(colour, (0, 0, 0), 0.35), 1)]))
+        circle(ctx, lx, ly, 20)
+        ctx.set_source(radial(lx, ly, 0, 20, [(0, (255, 255, 240), 1), (0.45, colour, 1), (1, mix(colour, (0, 0, 0), 0.35), 1)]))
     else:
-        circle(ctx, lx, ly, 16)
-        ctx.set_source(radial(lx, ly, 0, 16, [(0, mix(colour, (0, 0, 0), 0.55), 1), (1, mix(colour, (0, 0, 0), 0.85), 1)]))
+        circle(ctx, lx, ly, 20)
+        ctx.set_source(radial(lx, ly, 0, 20, [(0, mix(colour, (0, 0, 0), 0.55), 1), (1, mix(colour, (0, 0, 0), 0.85), 1)]))
     ctx.fill()
     # Facets and glint.
     for i in range(6):
         a = TAU * i / 6
         ctx.move_to(lx, ly)
-        ctx.line_to(lx + math.cos(a) * 16, ly + math.sin(a) * 16)
-    ctx.set_line_width(1)
+        ctx.line_to(lx + math.cos(a) * 20, ly + math.sin(a) * 20)
+    ctx.set_line_width(1.2)
     set_colour(ctx, (255, 255, 255), 0.15)
     ctx.stroke()
-    circle(ctx, lx - 5, ly - 6, 5)
-    ctx.set_source(radial(lx - 5, ly - 6, 0, 5, [(0, (255, 255, 255), 0.9), (1, (255, 255, 255), 0)]))
+    circle(ctx, lx - 6, ly - 7, 6)
+    ctx.set_source(radial(lx - 6, ly - 7, 0, 6, [(0, (255, 255, 255), 0.9), (1, (255, 255, 255), 0)]))
     ctx.fill()
     return surface
 
@@ -1011,13 +1026,13 @@ def dovrin_logo():
 def dovrin_full_logo():
     w, h = 600, 168
     surface, ctx = new_image(w, h)
-    r = 62
-    draw_dovrin_mark(ctx, 14 + r, h / 2, r, BLACK, ACCENT)
-    height = 92
+    r = 64
+    draw_dovrin_mark(ctx, 12 + r, h / 2, r, BLACK, ACCENT)
     weight = 22
     spacing = 26
-    x = 14 + 2 * r + 36
-    y = (h - height) / 2
+    x = 12 + 2 * r + 30
+    height = fit_height("DOVRIN", w - 12 - x, spacing, weight, 96)
+    y = (h - height) / 2 - 6
     draw_lettering(ctx, "DOVRIN", x, y, height, spacing, weight, [(0, rgb(BLACK))])
     # Underline rule to the letter's end.
     end = x + lettering_extent("DOVRIN", height, spacing, weight)
@@ -1029,8 +1044,9 @@ def dovrin_full_logo():
 
 def kestavon_wordmark(w, h, height, colour_layers, rule=True):
     surface, ctx = new_image(w, h)
-    spacing = 30
+    spacing = 40
     weight = 22
+    height = fit_height("KESTAVON", w * 0.94, spacing, weight, height)
     extent = lettering_extent("KESTAVON", height, spacing, weight)
     x = (w - extent) / 2
     y = (h - height) / 2 - (h * 0.04 if rule else 0)
@@ -1048,8 +1064,8 @@ def kestavon_wordmark(w, h, height, colour_layers, rule=True):
 
 def kestavon_logo():
     w, h = 1066, 170
-    layers = [(12, rgb(BLACK)), (0, rgb(BLACK)), (-14, rgb(mix(BLACK, CREAM, 0.12)))]
-    surface, _, _, _, _ = kestavon_wordmark(w, h, 118, layers)
+    layers = [(0, rgb(BLACK)), (-13, rgb(mix(BLACK, CREAM, 0.14)))]
+    surface, _, _, _, _ = kestavon_wordmark(w, h, 124, layers)
     return surface
 
 
@@ -1254,21 +1270,25 @@ def images():
 # Contact sheet: every image on the panel colours, with the composites the editor shows.
 
 def contact_sheet(folder, path):
+    """All images on panel colours, a few composites, and an editor excerpt at design size."""
     names = [name for name, _ in images()]
     cell = 200
     columns = 8
     composites = 4
     rows = (len(names) + composites + columns - 1) // columns
-    surface, ctx = new_image(columns * cell, rows * cell)
+    mock_height = 380
+    surface, ctx = new_image(columns * cell, rows * cell + mock_height)
     set_colour(ctx, BLACK)
     ctx.paint()
 
     def load(name):
         return cairo.ImageSurface.create_from_png(os.path.join(folder, name))
 
-    def place(image, x, y, w, h, alpha_fill=None):
+    def place(image, x, y, w, h, alpha_fill=None, angle=0.0):
         ctx.save()
-        ctx.translate(x, y)
+        ctx.translate(x + w / 2, y + h / 2)
+        ctx.rotate(angle)
+        ctx.translate(-w / 2, -h / 2)
         ctx.scale(w / image.get_width(), h / image.get_height())
         if alpha_fill is None:
             ctx.set_source_surface(image, 0, 0)
@@ -1288,12 +1308,9 @@ def contact_sheet(folder, path):
         image = load(name)
         iw, ih = image.get_width(), image.get_height()
         scale = min((cell - 24) / iw, (cell - 24) / ih)
-        if name.startswith("file_") and name != "file_arrow_right.png":
-            place(image, x + (cell - iw * scale) / 2, y + (cell - ih * scale) / 2, iw * scale, ih * scale, (0, 64, 0))
-        else:
-            place(image, x + (cell - iw * scale) / 2, y + (cell - ih * scale) / 2, iw * scale, ih * scale)
+        fill = (0, 64, 0) if name.startswith("file_") and name != "file_arrow_right.png" else None
+        place(image, x + (cell - iw * scale) / 2, y + (cell - ih * scale) / 2, iw * scale, ih * scale, fill)
 
-    # Composites: knobs at three angles, the LFO knob in its ring, levers, a selector key.
     index = len(names)
 
     def next_cell():
@@ -1306,28 +1323,24 @@ def contact_sheet(folder, path):
         ctx.fill()
         return x, y
 
+    # Knob at minimum, middle and maximum of its travel, and hovered.
     x, y = next_cell()
     base = load("dovrin_knob_base_01.png")
     top = load("dovrin_knob_top_01.png")
     for j, angle in enumerate((1.2 * math.pi, 2.0 * math.pi, 2.8 * math.pi)):
-        kx = x + 12 + j * 60
-        ctx.save()
-        ctx.translate(kx + 28, y + 60)
-        ctx.rotate(angle)
-        ctx.translate(-28, -28)
-        place(base, 0, 0, 56, 56)
-        ctx.restore()
-        place(top, kx, y + 32, 56, 56)
-    light = load("dovrin_knob_base_light_01.png")
-    place(light, x + 70, y + 110, 64, 64)
+        place(base, x + 12 + j * 60, y + 32, 56, 56, angle=angle)
+        place(top, x + 12 + j * 60, y + 32, 56, 56)
+    place(load("dovrin_knob_base_light_01.png"), x + 70, y + 110, 64, 64, angle=1.6 * math.pi)
     place(top, x + 70, y + 110, 64, 64)
 
+    # LFO shape knob in its ring, enlarged.
     x, y = next_cell()
     place(load("dovrin_lfo_knob_top_01.png"), x + 12, y + 12, 176, 176)
     s = 176 * 60 / 89
     place(load("dovrin_lfo_knob_base_6.png"), x + 100 - s / 2, y + 100 - s / 2, s, s)
     place(load("dovrin_lfo_knob_top_only.png"), x + 100 - s / 2, y + 100 - s / 2, s, s)
 
+    # Levers: off, on with lamp, middle.
     x, y = next_cell()
     for j, (bat, lamp) in enumerate((("dovrin_lever_down_01.png", "dovrin_lever_off_01.png"),
                                      ("dovrin_lever_up_01.png", "dovrin_lever_on_01.png"),
@@ -1338,6 +1351,7 @@ def contact_sheet(folder, path):
         if lamp:
             place(load(lamp), lx, y + 60, 60, 60)
 
+    # Selector key with arrows, header buttons, list icons.
     x, y = next_cell()
     ctx.rectangle(x + 10, y + 80, 180, 40)
     set_colour(ctx, (155, 155, 155))
@@ -1351,6 +1365,78 @@ def contact_sheet(folder, path):
         place(load(name), x + 30 + j * 50, y + 20, 42, 42)
     for j, name in enumerate(("file_arrow.png", "file_folder.png", "file_preset.png", "file_fpreset.png")):
         place(load(name), x + 20 + j * 44, y + 140, 30, 30, (0, 255, 0))
+
+    # Editor excerpt at the full window size (design pixels 1:1): header, two panels.
+    ox, oy = 20, rows * cell + 10
+    ctx.rectangle(ox, oy, 1100, mock_height - 20)
+    set_colour(ctx, BLACK)
+    ctx.fill()
+    screw_image = load("dovrin_dot_01.png")
+    ctx.rectangle(ox + 10, oy + 4, 1036, 90)
+    set_colour(ctx, PANEL_C)
+    ctx.fill()
+    for sx in (14, 1030, 434, 866):
+        for sy in (12, 78):
+            place(screw_image, ox + sx, oy + sy, 12, 12)
+    place(load("dovrin_kestavon_01.png"), ox + 42, oy + 22, 376.235, 60)
+    ctx.rectangle(ox + 461, oy + 36, 390, 36)
+    set_colour(ctx, (155, 155, 155))
+    ctx.fill()
+    ctx.rectangle(ox + 462, oy + 33, 388, 34)
+    set_colour(ctx, PLATE)
+    ctx.fill()
+    for j, name in enumerate(("dovrin_save_01.png", "dovrin_settings_light_up_01.png", "dovrin_about_01.png")):
+        place(load(name), ox + 886 + 48 * j, oy + 32, 42, 42)
+
+    def panel(px, pw, colour):
+        ctx.rectangle(ox + px, oy + 98, pw, 260)
+        set_colour(ctx, colour)
+        ctx.fill()
+        ctx.rectangle(ox + px + (pw - 103.2) / 2, oy + 106, 103, 21)
+        set_colour(ctx, PLATE)
+        ctx.fill_preserve()
+        ctx.set_line_width(3)
+        set_colour(ctx, BLACK)
+        ctx.stroke()
+        for sx, sy in ((px + 4, 102), (px + pw - 16, 102), (px + 4, 342), (px + pw - 16, 342)):
+            place(screw_image, ox + sx, oy + sy, 12, 12)
+
+    def knob(kx, ky, angle, lit=False):
+        place(load("dovrin_knob_base_light_01.png" if lit else "dovrin_knob_base_01.png"), ox + kx, oy + ky + 24, 64, 64, angle=angle)
+        place(top, ox + kx, oy + ky + 24, 64, 64)
+
+    def lever(kx, ky, bat, lamp=None, lit=False):
+        place(load("dovrin_lever_base_light_01.png" if lit else "dovrin_lever_base_01.png"), ox + kx, oy + ky + 24, 64, 64)
+        place(load(bat), ox + kx, oy + ky + 24, 64, 64)
+        if lamp:
+            place(load(lamp), ox + kx, oy + ky + 24, 64, 64)
+
+    panel(10, 172, PANEL_A)
+    place(load("dovrin_lfo_knob_top_01.png"), ox + 12, oy + 139, 89, 89)
+    place(load("dovrin_lfo_knob_base_2.png"), ox + 26, oy + 154, 60, 60)
+    place(load("dovrin_lfo_knob_top_only.png"), ox + 26, oy + 154, 60, 60)
+    knob(104, 128, 1.5 * math.pi)
+    knob(24, 240, 2.3 * math.pi)
+    knob(104, 240, 2.0 * math.pi, lit=True)
+
+    panel(186, 252, PANEL_B)
+    for j, angle in enumerate((1.3 * math.pi, 2.0 * math.pi, 2.6 * math.pi)):
+        knob(200 + 80 * j, 128, angle)
+    knob(200, 240, 2.0 * math.pi)
+    knob(280, 240, 2.45 * math.pi)
+    lever(360, 240, "dovrin_lever_up_01.png", "dovrin_lever_on_01.png")
+
+    panel(874 - 256 - 176 + 176, 172, PANEL_A)
+    lever(632, 128, "dovrin_lever_middle_01.png")
+    lever(712, 128, "dovrin_lever_down_01.png", "dovrin_lever_off_01.png", lit=True)
+    knob(632, 240, 1.8 * math.pi)
+    lever(712, 240, "dovrin_lever_up_01.png")
+
+    ctx.rectangle(ox + 794, oy + 98, 252, 260)
+    set_colour(ctx, PANEL_D)
+    ctx.fill()
+    place(load("dovrin_full_logo.png"), ox + 806, oy + 140, 228, 63.84)
+    place(load("dovrin_qu1nd4r_256.png"), ox + 870, oy + 230, 81, 81)
 
     surface.write_to_png(path)
 
