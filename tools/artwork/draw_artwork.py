@@ -382,60 +382,28 @@ def lfo_shape_angle(shape):
     return math.radians(-157.5 + 45.0 * shape)
 
 
+# Shape glyphs as polylines in a unit box (0 = top, 1 = bottom), in shape order TRI, SAW,
+# SAW-1, RAMP, RAMP-1, SQUARE, SINE, S & H.
+LFO_SHAPE_POINTS = [
+    [(0, 0.5), (0.25, 0), (0.75, 1), (1, 0.5)],
+    [(0, 0), (0.5, 1), (0.5, 0), (1, 1)],
+    [(0, 1), (0.5, 0), (0.5, 1), (1, 0)],
+    [(0, 1), (0.8, 0), (0.8, 1), (1, 1)],
+    [(0, 0), (0.8, 1), (0.8, 0), (1, 0)],
+    [(0, 1), (0, 0), (0.5, 0), (0.5, 1), (1, 1), (1, 0)],
+    [(i / 32, 0.5 - 0.5 * math.sin(TAU * i / 32)) for i in range(33)],
+    [(0, 0.65), (0.2, 0.65), (0.2, 0.1), (0.4, 0.1), (0.4, 0.9), (0.6, 0.9), (0.6, 0.35), (0.8, 0.35),
+     (0.8, 0.75), (1, 0.75)],
+]
+
+
 def lfo_shape_path(ctx, shape, x, y, w, h):
-    """Adds one LFO shape glyph (TRI, SAW, SAW-1, RAMP, RAMP-1, SQUARE, SINE, S & H) to the path."""
-    mid = y + h / 2
-    top, bottom = y, y + h
-    if shape == 0:  # triangle
-        ctx.move_to(x, mid)
-        ctx.line_to(x + w * 0.25, top)
-        ctx.line_to(x + w * 0.75, bottom)
-        ctx.line_to(x + w, mid)
-    elif shape == 1:  # falling saw
-        ctx.move_to(x, top)
-        ctx.line_to(x + w * 0.5, bottom)
-        ctx.line_to(x + w * 0.5, top)
-        ctx.line_to(x + w, bottom)
-    elif shape == 2:  # rising saw
-        ctx.move_to(x, bottom)
-        ctx.line_to(x + w * 0.5, top)
-        ctx.line_to(x + w * 0.5, bottom)
-        ctx.line_to(x + w, top)
-    elif shape == 3:  # ramp: one slow rise
-        ctx.move_to(x, bottom)
-        ctx.line_to(x + w * 0.8, top)
-        ctx.line_to(x + w * 0.8, bottom)
-        ctx.line_to(x + w, bottom)
-    elif shape == 4:  # inverted ramp
-        ctx.move_to(x, top)
-        ctx.line_to(x + w * 0.8, bottom)
-        ctx.line_to(x + w * 0.8, top)
-        ctx.line_to(x + w, top)
-    elif shape == 5:  # square
-        ctx.move_to(x, bottom)
-        ctx.line_to(x, top)
-        ctx.line_to(x + w * 0.5, top)
-        ctx.line_to(x + w * 0.5, bottom)
-        ctx.line_to(x + w, bottom)
-        ctx.line_to(x + w, top)
-    elif shape == 6:  # sine
-        steps = 32
-        for i in range(steps + 1):
-            t = i / steps
-            px = x + w * t
-            py = mid - math.sin(TAU * t) * h / 2
-            if i == 0:
-                ctx.move_to(px, py)
-            else:
-                ctx.line_to(px, py)
-    else:  # sample and hold: random steps
-        levels = [0.35, 0.9, 0.1, 0.65, 0.25]
-        step = w / len(levels)
-        ctx.move_to(x, y + h * (1 - levels[0]))
-        for i, level in enumerate(levels):
-            yy = y + h * (1 - level)
-            ctx.line_to(x + step * i, yy)
-            ctx.line_to(x + step * (i + 1), yy)
+    """Adds one LFO shape glyph to the path."""
+    for i, (u, v) in enumerate(LFO_SHAPE_POINTS[shape]):
+        if i == 0:
+            ctx.move_to(x + w * u, y + h * v)
+        else:
+            ctx.line_to(x + w * u, y + h * v)
 
 
 def lfo_ring(size):
@@ -1298,6 +1266,15 @@ def contact_sheet(folder, path):
             ctx.mask_surface(image, 0, 0)
         ctx.restore()
 
+    def key(x, y, w, h):
+        """A grey key base under a light key top, as the editor paints its text keys."""
+        ctx.rectangle(x, y + 2, w, h + 4)
+        set_colour(ctx, (155, 155, 155))
+        ctx.fill()
+        ctx.rectangle(x + 2, y, w - 4, h - 2)
+        set_colour(ctx, PLATE)
+        ctx.fill()
+
     backgrounds = [PANEL_A, PANEL_C, PANEL_B, PANEL_D]
     for i, name in enumerate(names):
         x = (i % columns) * cell
@@ -1353,12 +1330,7 @@ def contact_sheet(folder, path):
 
     # Selector key with arrows, header buttons, list icons.
     x, y = next_cell()
-    ctx.rectangle(x + 10, y + 80, 180, 40)
-    set_colour(ctx, (155, 155, 155))
-    ctx.fill()
-    ctx.rectangle(x + 12, y + 78, 176, 34)
-    set_colour(ctx, PLATE)
-    ctx.fill()
+    key(x + 10, y + 78, 180, 36)
     place(load("dovrin_arrow_left.png"), x + 16, y + 86, 18, 18)
     place(load("dovrin_arrow_right.png"), x + 166, y + 86, 18, 18)
     for j, name in enumerate(("dovrin_save_01.png", "dovrin_settings_light_up_01.png", "dovrin_about_light_01.png")):
@@ -1379,12 +1351,7 @@ def contact_sheet(folder, path):
         for sy in (12, 78):
             place(screw_image, ox + sx, oy + sy, 12, 12)
     place(load("dovrin_kestavon_01.png"), ox + 42, oy + 22, 376.235, 60)
-    ctx.rectangle(ox + 461, oy + 36, 390, 36)
-    set_colour(ctx, (155, 155, 155))
-    ctx.fill()
-    ctx.rectangle(ox + 462, oy + 33, 388, 34)
-    set_colour(ctx, PLATE)
-    ctx.fill()
+    key(ox + 461, oy + 33, 390, 36)
     for j, name in enumerate(("dovrin_save_01.png", "dovrin_settings_light_up_01.png", "dovrin_about_01.png")):
         place(load(name), ox + 886 + 48 * j, oy + 32, 42, 42)
 
