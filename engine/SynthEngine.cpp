@@ -57,6 +57,8 @@ SynthEngine::SynthEngine()
     static_assert(sizeof(waveTable) == BinaryData::com_quellhaven_waveData_datSize);
     std::memcpy(waveTable, BinaryData::com_quellhaven_waveData_dat, sizeof(waveTable));
 
+    computeOutputFilterCoefficients(18000.0f);
+
     seedRandomState(rngState, static_cast<uint64_t>(std::time(nullptr)) ^ reinterpret_cast<uintptr_t>(this));
 }
 
@@ -142,6 +144,8 @@ void SynthEngine::resetAllVoices() noexcept
     for (auto& held : monoNoteStack)
         held = {};
     monoNoteStackTop = -1;
+
+    clearDelay();
 
     for (auto& voice : voices)
     {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Delay.h"
 #include "EngineParameters.h"
+#include "Filter.h"
+#include "Scope.h"
 #include "SynthVoice.h"
 
 #include <atomic>
@@ -57,13 +60,46 @@ public:
     uint32_t nextRandom() noexcept;
     float whiteNoiseSample() noexcept;
 
+    // Fixed low-pass coefficients of the delay's two output filters; made once, at 44100 Hz.
+    void computeOutputFilterCoefficients(float frequency) noexcept;
+
+    // The tape-style stereo delay on one sample pair (time in seconds, feedback and mix in percent).
+    void processDelay(float& left, float& right, float time, float feedback, float mix) noexcept;
+    void clearDelay() noexcept;
+
+    // Oscilloscope: captureScopeSample runs on the audio thread; acquireScopeFrame and
+    // scopeSample on the one reader thread (the editor's). Neither side ever waits.
+    void captureScopeSample(float x) noexcept;
+    void acquireScopeFrame() noexcept;
+    float scopeSample(int index) const noexcept { return scopeFrames[scopeFrontFrame][index & (scopeRingSize - 1)]; }
+
     // ---- synthesis state, in declared order ----
     float sampleRate = 44100.0f;
     float invSampleRate = 1.0f / 44100.0f;
 
+    float delayLineRight[delayLineCells] = {};
+    float delayLineLeft[delayLineCells] = {};
+    int32_t delayIndexRight = 0;
+    float delayCarryRight = 0;
+    int32_t delayIndexLeft = 0;
+    float delayCarryLeft = 0;
+    Biquad delayFilterLeft, delayFilterRight;
+
     float noteFrequencies[128] = {};
 
     SynthVoice voices[numVoices];
+
+    // Oscilloscope capture. Only scopeReadyFrame is shared between threads; the writer owns
+    // scopeBackFrame, the reader scopeFrontFrame, and the frame in the ready slot is nobody's.
+    float scopeBuffer[scopeRingSize] = {};
+    int32_t scopeWriteIndex = 0;
+    float scopeFrames[scopeFrameCount][scopeRingSize] = {};
+    int32_t scopeTriggerArmed = 0;
+    int32_t scopeDecimationCount = 0;
+    float scopeAccumulator = 0;
+    int32_t scopeBackFrame = 0;
+    std::atomic<int32_t> scopeReadyFrame { 1 };
+    int32_t scopeFrontFrame = 2;
 
     alignas(64) float waveTable[numWaveTables * waveTableStride];
 
@@ -115,6 +151,8 @@ private:
         requestNoteTable = 1u << 1,
         requestGlideReset = 1u << 2,
     };
+
+    void publishScopeFrame() noexcept;
 
     void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Filter.h"
+
 #include <cstdint>
 
 namespace kestavon
@@ -25,7 +27,10 @@ enum EnvelopeState : int32_t
 struct SynthVoice
 {
     // --- high-pass filter state ---
+    Biquad highPass;
     // --- low-pass filter state ---
+    Biquad lowPass;
+    BiquadHistory lowPassStage2; // runs on lowPass's coefficients in 24 dB mode
     // --- noise state ---
 
     SynthEngine* parentEngine = nullptr;
@@ -71,6 +76,13 @@ struct SynthVoice
     float filterEnvelopeValue = 0;
 
     bool isSounding() const noexcept { return ampState > Off; }
+
+    // The voice filters: coefficients follow the cutoff, tracking and modulation every sample.
+    float lowPassFilter(float x) noexcept;
+    float highPassFilter(float x) noexcept;
+    // Cutoff in Hz from a knob value (the smoothed FILTER_1 or FILTER_2) and this sample's
+    // tracking, envelope, LFO, velocity and aftertouch terms.
+    float filterCutoff(float knob, bool lowPass) noexcept;
 
     // Clears the one-shot mark; for the ramp shapes also restarts the LFO cycle.
     void resetVoiceLfo() noexcept;

@@ -50,6 +50,11 @@ public:
     float getEditorWidth() const { return editorWidth; }
     void setEditorWidth(float width) { editorWidth = width; }
 
+    // Oscilloscope hand-over, message thread only: take the newest published frame, then read
+    // it. Samples come negated so that a positive signal is drawn upward.
+    void acquireScopeFrame() { engine.acquireScopeFrame(); }
+    float getScopeSample(int index) const { return -engine.scopeSample(index); }
+
     float sampleRate = 0.0f;
 
 private:

@@ -1,0 +1,91 @@
+#include "SynthEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace kestavon
+{
+
+namespace
+{
+struct DelayChannel
+{
+    float* ring;
+    int32_t& index;
+    float& carry;
+    Biquad& outputFilter;
+};
+
+// Sweeps one channel's write head over the cells it passes in this sample: each cell takes
+// feedback x its old content + the input, and the wet value is their mean, smoothed by the
+// channel's output filter. ringLength cells are in use; the head wraps once per delayCells
+// samples.
+float sweepChannel(DelayChannel channel, float input, float feedback, float ringLength, int delayCells) noexcept
+{
+    const float cellsPerSample = ringLength / static_cast<float>(delayCells);
+    channel.carry = (channel.carry - std::trunc(channel.carry)) + cellsPerSample;
+    const int passed = std::max(static_cast<int>(channel.carry), 1);
+    const int count = static_cast<int>(std::min(static_cast<float>(passed), (ringLength - 1.0f) * 0.5f));
+
+    float sum = 0;
+    int index = channel.index;
+    for (int i = 0; i < count; ++i)
+    {
+        if (static_cast<float>(index) >= ringLength)
+            index = static_cast<int>(static_cast<float>(index) - ringLength);
+        const float cell = feedback * channel.ring[index] + input;
+        channel.ring[index] = cell;
+        sum += cell;
+        ++index;
+    }
+    channel.index = index;
+    return channel.outputFilter.process(sum / static_cast<float>(count));
+}
+} // namespace
+
+void SynthEngine::processDelay(float& left, float& right, float time, float feedback, float mix) noexcept
+{
+    const float wetShare = mix * 0.01f;
+    if (wetShare == 0.0f)
+        return;
+
+    // Bypassed (left dry, rings untouched) where the ring could not hold the echo: a delay
+    // under one cell, a rate whose second does not fit the ring, or a ring too short to sweep.
+    const float ringLength = sampleRate;
+    if (!(ringLength >= 3.0f && ringLength < delayMaximumRate))
+        return;
+    const float leftOffset = stored(param::PAN) <= 0.0f ? delayLeftOffsetSeconds : 0.0f;
+    const float rightSpan = sampleRate * time;
+    const float leftSpan = sampleRate * (time + leftOffset);
+    if (!(rightSpan >= 1.0f && leftSpan >= 1.0f && std::isfinite(feedback) && std::isfinite(wetShare)))
+        return;
+
+    const float g = feedback * 0.01f;
+    const auto cellsFor = [ringLength](float span) {
+        const float cells = std::trunc(span);
+        return static_cast<int>(cells < ringLength ? cells : ringLength - 1.0f);
+    };
+
+    // A non-finite voice sum would stay in the ring for as long as feedback keeps it.
+    const float inputRight = std::isfinite(right) ? right : 0.0f;
+    const float inputLeft = std::isfinite(left) ? left : 0.0f;
+
+    const float wetRight = sweepChannel({ delayLineRight, delayIndexRight, delayCarryRight, delayFilterRight },
+                                        inputRight, g, ringLength, cellsFor(rightSpan));
+    const float wetLeft = sweepChannel({ delayLineLeft, delayIndexLeft, delayCarryLeft, delayFilterLeft },
+                                       inputLeft, g, ringLength, cellsFor(leftSpan));
+
+    left = (1.0f - wetShare) * left + wetShare * wetLeft;
+    right = (1.0f - wetShare) * right + wetShare * wetRight;
+}
+
+void SynthEngine::clearDelay() noexcept
+{
+    std::fill(std::begin(delayLineRight), std::end(delayLineRight), 0.0f);
+    std::fill(std::begin(delayLineLeft), std::end(delayLineLeft), 0.0f);
+    delayIndexRight = 0;
+    delayIndexLeft = 0;
+}
+
+} // namespace kestavon

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cmath>
+
+namespace kestavon
+{
+
+// Input and output history of one filter stage.
+struct BiquadHistory
+{
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+// One filter stage: coefficients, then its own history (a2 always equals a0).
+// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2.
+struct Biquad
+{
+    float a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    float process(float x) noexcept { return run(x, x1, x2, y1, y2); }
+
+    // Runs these coefficients over another stage's history (the second low-pass stage).
+    float process(float x, BiquadHistory& h) const noexcept { return run(x, h.x1, h.x2, h.y1, h.y2); }
+
+    // Cookbook coefficients from the angle (radians, [0, pi)) and alpha, with the filters'
+    // polynomial cosine.
+    void setLowPass(double angle, double alpha) noexcept;
+    void setHighPass(double angle, double alpha) noexcept;
+
+private:
+    // A stage whose history has gone non-finite would stay silent or explode for good;
+    // it is cleared and contributes silence for this one sample instead.
+    float run(float x, float& hx1, float& hx2, float& hy1, float& hy2) const noexcept
+    {
+        const float y = a0 * x + a1 * hx1 + a2 * hx2 - b1 * hy1 - b2 * hy2;
+        if (!std::isfinite(y))
+        {
+            hx1 = hx2 = hy1 = hy2 = 0;
+            return 0;
+        }
+        hx2 = hx1;
+        hx1 = x;
+        hy2 = hy1;
+        hy1 = y;
+        return y;
+    }
+};
+
+// Angle of a frequency at a sample rate, 2 pi f / rate folded into [0, pi). A cutoff of
+// exactly half (or a multiple of) the rate would fold to 0 and put both poles on the unit
+// circle. Near 0 the margin that keeps the low pole inside the circle shrinks with the square
+// of the angle and drowns in the float rounding of b1 and b2 below about 4e-4, so the angle
+// never drops below filterMinimumAngle (20 Hz stays above it up to about 209 kHz).
+double filterAngle(float frequency, float sampleRate) noexcept;
+
+constexpr double filterMinimumAngle = 6.0e-4;
+
+} // namespace kestavon

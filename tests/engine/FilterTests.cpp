@@ -1,0 +1,215 @@
+#include "FastMath.h"
+#include "SynthEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using kestavon::SynthEngine;
+using kestavon::SynthVoice;
+namespace param = kestavon::param;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// An engine at 44100 Hz with one voice at A-ish pitch, no modulation and the given filter knobs.
+struct FilterFixture
+{
+    std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+    SynthVoice& voice = engine->voices[0];
+
+    FilterFixture(float cutoff, float tracking, float resonance, float type = 0)
+    {
+        engine->setParameter(param::TRACKING, tracking);
+        engine->setParameter(param::FILTER_3, resonance);
+        engine->setParameter(param::FILTER_5, resonance);
+        engine->setParameter(param::FILTER_TYPE, type);
+        engine->smoothedLowPassCutoff = cutoff;
+        engine->smoothedHighPassCutoff = cutoff;
+        voice.osc1Frequency = 60.0f;
+    }
+
+    // Steady-state peak gain of the filter for a sine at the given frequency.
+    template <typename Filter>
+    double gainAt(double frequency, Filter filter)
+    {
+        const int settle = 44100, measure = 4410;
+        double peak = 0;
+        for (int n = 0; n < settle + measure; ++n)
+        {
+            const float y = filter(static_cast<float>(std::sin(twoPi * frequency * n / 44100.0)));
+            if (n >= settle)
+                peak = std::max(peak, std::abs(static_cast<double>(y)));
+        }
+        return peak;
+    }
+
+    double lowPassGain(double frequency)
+    {
+        return gainAt(frequency, [this](float x) { return voice.lowPassFilter(x); });
+    }
+    double highPassGain(double frequency)
+    {
+        return gainAt(frequency, [this](float x) { return voice.highPassFilter(x); });
+    }
+};
+
+double decibels(double gain) { return 20.0 * std::log10(gain); }
+} // namespace
+
+TEST(Filter, CutoffFollowsKnobAndKeyTracking)
+{
+    struct Case
+    {
+        const char* what;
+        float knob, tracking, osc1Frequency, expected, tolerance;
+    };
+    const Case cases[] = {
+        { "full tracking at 60 Hz", 1000, 0, 60, 998.0f, 1.0f },
+        { "no tracking", 1000, 2, 60, 1009.7f, 0.1f },
+        { "half tracking: knob / 20 x sqrt(f1 / 3)", 1000, 1, 60, 223.6f, 3.0f },
+        { "full tracking an octave up doubles", 1000, 0, 120, 1996.0f, 3.0f },
+        { "lowest knob", 20, 2, 60, 20.2f, 0.05f },
+    };
+    for (const auto& c : cases)
+    {
+        FilterFixture f(c.knob, c.tracking, 0);
+        f.voice.osc1Frequency = c.osc1Frequency;
+        EXPECT_NEAR(f.voice.filterCutoff(c.knob, true), c.expected, c.tolerance) << c.what;
+        EXPECT_NEAR(f.voice.filterCutoff(c.knob, false), c.expected, c.tolerance) << c.what;
+    }
+}
+
+TEST(Filter, ModulationIsRoutedAndTheCutoffStaysInItsRange)
+{
+    FilterFixture f(1000, 2, 0);
+    auto& engine = *f.engine;
+
+    // Full envelope amount runs into the ceilings, a negative one into the floor.
+    engine.setParameter(param::FILTER_4, 10);
+    engine.setParameter(param::FILTER_6, 10);
+    f.voice.filterEnvelopeValue = 1.0f;
+    EXPECT_EQ(f.voice.filterCutoff(1000, true), 20000.0f);
+    EXPECT_EQ(f.voice.filterCutoff(1000, false), 12000.0f);
+    engine.setParameter(param::FILTER_4, -10);
+    EXPECT_EQ(f.voice.filterCutoff(1000, true), 20.0f);
+    engine.setParameter(param::FILTER_4, 0);
+    engine.setParameter(param::FILTER_6, 0);
+
+    // LFO routed to the high-pass only (LFO_FILTER 2): one octave up there, nothing on the low-pass.
+    engine.setParameter(param::LFO_FILTER, 2);
+    engine.setParameter(param::LFODEST_2, 10);
+    engine.effectiveModAmount = 100;
+    engine.lfoRate = 5;
+    f.voice.lfoOutput = 1.0f;
+    EXPECT_NEAR(f.voice.filterCutoff(1000, true), 1009.7f, 0.1f);
+    EXPECT_NEAR(f.voice.filterCutoff(1000, false), 2019.4f, 0.3f);
+
+    // A stopped LFO gives no depth at all and clears the voice's LFO output.
+    engine.lfoRate = 0;
+    EXPECT_NEAR(f.voice.filterCutoff(1000, false), 1009.7f, 0.1f);
+    EXPECT_EQ(f.voice.lfoOutput, 0.0f);
+
+    // Velocity to both filters (VELOCITY_1 3): 100 x 100 x 0.001 = 10 octaves.
+    engine.setParameter(param::VELOCITY_1, 3);
+    engine.setParameter(param::VELOCITY_2, 100);
+    engine.lastVelocity = 100;
+    EXPECT_EQ(f.voice.filterCutoff(1000, true), 20000.0f);
+    EXPECT_EQ(f.voice.filterCutoff(1000, false), 12000.0f);
+}
+
+TEST(Filter, LowPassResponseAtItsCutoff)
+{
+    // The cookbook low-pass has gain Q at its cutoff: Q = 1 / 2.017681 at resonance 0 and
+    // 1 / 0.05647 at 100. The 24 dB mode runs the stage twice, doubling the decibels.
+    struct Case
+    {
+        float resonance, q;
+    };
+    for (const auto& c : { Case { 0, 2.017681f }, Case { 100, 0.056470f } })
+    {
+        FilterFixture one(1000, 2, c.resonance, 0);
+        const double cutoff = one.voice.filterCutoff(1000, true);
+        const double expected = decibels(1.0 / c.q);
+        EXPECT_NEAR(decibels(one.lowPassGain(cutoff)), expected, 0.3) << "12 dB, resonance " << c.resonance;
+        EXPECT_NEAR(decibels(one.lowPassGain(100)), 0.0, 0.3) << "pass band";
+
+        FilterFixture two(1000, 2, c.resonance, 1);
+        EXPECT_NEAR(decibels(two.lowPassGain(cutoff)), 2 * expected, 0.6) << "24 dB, resonance " << c.resonance;
+    }
+
+    // Two octaves above the cutoff: about -24 dB for one stage, -48 dB for two.
+    FilterFixture one(1000, 2, 0, 0), two(1000, 2, 0, 1);
+    const double above = 4 * one.voice.filterCutoff(1000, true);
+    const double oneStage = decibels(one.lowPassGain(above));
+    EXPECT_NEAR(oneStage, -24.6, 1.0);
+    EXPECT_NEAR(decibels(two.lowPassGain(above)), 2 * oneStage, 0.5);
+}
+
+TEST(Filter, HighPassResponse)
+{
+    FilterFixture f(1000, 2, 100);
+    const double cutoff = f.voice.filterCutoff(1000, false);
+    EXPECT_NEAR(decibels(f.highPassGain(cutoff)), decibels(1.0 / 0.056470), 0.3);
+    EXPECT_NEAR(decibels(f.highPassGain(8000)), 0.0, 0.5);
+
+    FilterFixture flat(1000, 2, 0);
+    EXPECT_NEAR(decibels(flat.highPassGain(cutoff / 4)), -24.6, 1.0);
+}
+
+TEST(Filter, TwelveDecibelModeLeavesTheSecondStageAlone)
+{
+    FilterFixture f(1000, 2, 50, 1);
+    f.lowPassGain(500);
+    const auto kept = f.voice.lowPassStage2;
+    f.engine->setParameter(param::FILTER_TYPE, 0);
+    f.lowPassGain(500);
+    EXPECT_EQ(f.voice.lowPassStage2.y1, kept.y1);
+    EXPECT_EQ(f.voice.lowPassStage2.x1, kept.x1);
+}
+
+TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
+{
+    FilterFixture f(1000, 2, 100, 1);
+    f.engine->setParameter(param::HP_SWITCH, 1);
+    f.lowPassGain(500);
+    EXPECT_TRUE(std::isfinite(f.voice.lowPassFilter(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(f.voice.highPassFilter(std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ(f.voice.lowPass.y1, 0.0f);
+    EXPECT_NEAR(decibels(f.lowPassGain(100)), 0.0, 0.5);
+    EXPECT_NEAR(decibels(f.highPassGain(8000)), 0.0, 0.5);
+}
+
+TEST(Filter, ACutoffAtHalfTheRateStaysStable)
+{
+    // 16000 Hz is half of 32000 Hz: the folded angle would be 0, which puts both poles on the
+    // unit circle, and the history left by earlier cutoffs would ramp up without end.
+    const double angle = kestavon::filterAngle(16000.0f, 32000.0f);
+    EXPECT_GE(angle, kestavon::filterMinimumAngle);
+
+    kestavon::Biquad stage;
+    stage.setLowPass(angle, kestavon::filterSine(angle) * 2.017681 * 0.5);
+    stage.y1 = 0.5f;
+    stage.y2 = 0.4f;
+    float peak = 0, last = 0;
+    for (int n = 0; n < 200000; ++n)
+    {
+        last = stage.process(0.0f);
+        peak = std::max(peak, std::abs(last));
+    }
+    EXPECT_LT(peak, 1000.0f);
+    EXPECT_LT(std::abs(last), 1e-3f);
+}
+
+TEST(Filter, DelayOutputFiltersPassLowFrequenciesAndKeepTheirCoefficients)
+{
+    auto engine = std::make_unique<SynthEngine>();
+    const auto coefficients = engine->delayFilterLeft;
+    EXPECT_EQ(engine->delayFilterRight.a0, coefficients.a0);
+    EXPECT_EQ(engine->delayFilterRight.b2, coefficients.b2);
+    // Unity gain at DC: (a0 + a1 + a2) / (1 + b1 + b2).
+    EXPECT_NEAR((coefficients.a0 + coefficients.a1 + coefficients.a2) / (1 + coefficients.b1 + coefficients.b2), 1.0f, 1e-4f);
+}
