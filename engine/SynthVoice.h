@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Filter.h"
+#include "Oscillator.h"
 
 #include <cstdint>
 
@@ -32,6 +33,9 @@ struct SynthVoice
     Biquad lowPass;
     BiquadHistory lowPassStage2; // runs on lowPass's coefficients in 24 dB mode
     // --- noise state ---
+    float pinkState[7] = {}; // pink filter b0..b6
+    float noisePhase = 0;    // sample-and-hold accumulator, in draws
+    float noiseHeld = 0;     // the value held since the last draw
 
     SynthEngine* parentEngine = nullptr;
 
@@ -55,6 +59,9 @@ struct SynthVoice
     int32_t lfoTriangleRising = 0, lfoOneShotDone = 0;
 
     // --- vintage drift ---
+    DriftGenerator osc1DriftMain, osc1DriftA, osc1DriftB;
+    DriftGenerator osc2DriftMain, osc2DriftA, osc2DriftB;
+    DriftGenerator osc3DriftMain, osc3DriftA, osc3DriftB;
 
     // --- LFO drift ---
     float lfoDriftSpeed = 0, lfoDriftOffset = 0;
@@ -86,6 +93,52 @@ struct SynthVoice
 
     // Clears the one-shot mark; for the ramp shapes also restarts the LFO cycle.
     void resetVoiceLfo() noexcept;
+
+    // ---- oscillators (Oscillator.cpp) ----
+    // Per-sample, audio thread, called in the order 3, 2, 1 for a sounding voice. Each returns
+    // its sample already scaled by its mix level and LFO amplitude modulation. They read from
+    // the engine: sampleRate, noteFrequencies, waveTable, the stored OSCn_3/OSCn_4, SYNC,
+    // LINEAR_FM, PITCH_BEND, OUTPUT_1, OUTPUT_3, GLIDE_MODE, LFODEST_1, LFODEST_4, LFO_PITCH,
+    // LFO_SHAPER, LFO_AMP, LFO_SELECT, AFTERTOUCH_1/2; smoothedOsc[n] (shape, unison, phase),
+    // smoothedLfoDestShape, smoothedPitchBend, smoothedChannelPressure; workingMix1/2/3;
+    // effectiveModAmount; glideNoteCount, returningToHeldNote (cleared when a glide ends),
+    // monoNoteStackTop, activeVoiceLimit. From the voice: lfoOutput (this sample's, so the LFO
+    // renders first) and ampState. Oscillator 3 keeps its result in osc3Output for oscillator
+    // 1's linear FM and returns 0 while LINEAR_FM is on.
+    float renderOscillator1() noexcept;
+    float renderOscillator2() noexcept;
+    float renderOscillator3() noexcept;
+
+    // The LFO's pitch term of oscillators 1 and 2, in table samples per sample; no side effects.
+    float lfoPitchModulation1() const noexcept;
+    float lfoPitchModulation2() const noexcept;
+
+    // Step one drift generator and return its pitch offset in Hz (C is the main generator).
+    float driftOsc1A() noexcept;
+    float driftOsc1B() noexcept;
+    float driftOsc1C() noexcept;
+    float driftOsc2A() noexcept;
+    float driftOsc2B() noexcept;
+    float driftOsc2C() noexcept;
+    float driftOsc3A() noexcept;
+    float driftOsc3B() noexcept;
+    float driftOsc3C() noexcept;
+
+    // What a note start sets in the oscillators: all three note indices and base notes to
+    // note, their frequencies to the note's (clamped to 0..126), and the main drift generators
+    // restarted at rate 1. A free voice also starts its main phases at 0 (resetPhases); a
+    // stolen voice keeps them for its fade.
+    void startOscillators(int note, bool resetPhases) noexcept;
+    // Mono note starts: the oscillators move from their current note to the new base note
+    // themselves (gliding or not). With glide (OUTPUT_1) above 0 the glide counters restart.
+    void setOscillatorBaseNotes(int note) noexcept;
+    // A retriggered mono note restarts the main drift generators at rate 1.
+    void restartOscillatorDrift() noexcept;
+
+    // ---- noise (Noise.cpp) ----
+    // Per-sample, audio thread, after the oscillators. Reads workingNoise, workingNoiseFreq,
+    // the stored NOISE_TYPE and sampleRate; draws from the engine's generator at the hold rate.
+    float renderNoise() noexcept;
 };
 
 } // namespace kestavon

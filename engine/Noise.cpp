@@ -1,0 +1,31 @@
+#include "Noise.h"
+
+#include "SynthEngine.h"
+
+namespace kestavon
+{
+
+float SynthVoice::renderNoise() noexcept
+{
+    auto& e = *parentEngine;
+    noisePhase += (e.workingNoiseFreq * 157.32283f + 20.0f) / e.sampleRate;
+    if (noisePhase >= 1.0f)
+    {
+        noisePhase -= 1.0f;
+        // Above the sample rate the hold rate gives one draw per sample; the excess carried
+        // over is capped at one draw so that it cannot pile up and keep drawing every sample
+        // long after the rate comes back down (a higher sample rate, a lower NOISE_FREQ).
+        if (noisePhase > 1.0f)
+            noisePhase = 1.0f;
+
+        const float white = e.whiteNoiseSample();
+        const int type = static_cast<int>(e.stored(param::NOISE_TYPE));
+        if (type == 0)
+            noiseHeld = white;
+        else if (type == 1)
+            noiseHeld = pinkNoiseStep(pinkState, white);
+    }
+    return e.workingNoise * noiseHeld * 0.1f;
+}
+
+} // namespace kestavon
