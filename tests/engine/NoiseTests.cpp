@@ -129,7 +129,7 @@ TEST_F(NoiseFixture, LevelScalesTheHeldValue)
     for (int i = 0; i < 100; ++i)
     {
         const float n = voice.renderNoise();
-        EXPECT_EQ(n, 0.5f * voice.noiseHeld);
+        EXPECT_FLOAT_EQ(n, 0.5f * voice.noiseHeld);
     }
     engine->workingNoise = 0.0f;
     EXPECT_EQ(voice.renderNoise(), 0.0f);
