@@ -2,12 +2,13 @@
 // mangled names of the BinaryData arrays declared in BinaryData.h, so C++ code sees ordinary
 // extern arrays. Each file starts on a 16-byte boundary (the wave-table sets are read as
 // floats) and is followed by one zero byte that is not counted in its size.
+//
+// The build only compiles this file for ELF and Mach-O targets; every other toolchain gets the
+// same arrays as generated C++ sources (tools/embed).
 
-#if ! defined(__ELF__)
- #error "The resources are embedded with .incbin into ELF sections; add the directives for this object format."
-#endif
+#if defined(__ELF__)
 
-#define KESTAVON_EMBED(symbol, path, size)           \
+ #define KESTAVON_EMBED(symbol, path, size)           \
     __asm__ (".pushsection .rodata,\"a\"\n"          \
              ".globl " symbol "\n"                   \
              ".type " symbol ", @object\n"           \
@@ -16,5 +17,20 @@
              ".incbin \"" path "\"\n"                \
              ".byte 0\n"                             \
              ".popsection\n");
+
+#elif defined(__APPLE__) && defined(__MACH__)
+
+// Mach-O prefixes every C-level name with an underscore and knows neither .type nor .size.
+ #define KESTAVON_EMBED(symbol, path, size)           \
+    __asm__ (".pushsection __TEXT,__const\n"         \
+             ".globl _" symbol "\n"                  \
+             ".p2align 4\n_" symbol ":\n"            \
+             ".incbin \"" path "\"\n"                \
+             ".byte 0\n"                             \
+             ".popsection\n");
+
+#else
+ #error "The resources are embedded with .incbin into ELF or Mach-O sections; other targets take the generated sources."
+#endif
 
 #include "ResourceEmbedding.inc"
