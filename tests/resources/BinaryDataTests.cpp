@@ -55,6 +55,21 @@ TEST (BinaryDataCatalogue, EveryIdentifierFindsTheExactBytesOfItsFile)
     }
 }
 
+TEST (BinaryDataCatalogue, EveryResourceIsSixteenByteAlignedAndZeroTerminated)
+{
+    // The wave-table sets are read in place as floats; the uncounted zero byte after each
+    // resource lets text be read as a C string. Both ways of embedding must keep this layout.
+    for (const auto& resource : expectedResources())
+    {
+        SCOPED_TRACE (resource.identifier);
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (resource.identifier, size);
+        ASSERT_NE (data, nullptr);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (data) % 16, 0u);
+        EXPECT_EQ (data[size], 0);
+    }
+}
+
 TEST (BinaryDataCatalogue, NamedAccessAgreesWithTheDirectSymbols)
 {
     const struct
