@@ -118,11 +118,18 @@ TEST(Scope, ReaderNeverSeesATornFrame)
     auto engine = makeScopeEngine(1, 1, 0, false);
     constexpr int frames = 400;
     std::atomic<bool> done { false };
+    std::atomic<int> takenSoFar { 0 };
 
+    // Halfway through, the writer waits until the reader has taken a frame: on a busy machine
+    // it could otherwise publish every frame before the reader first runs.
     std::thread writer([&] {
         for (int frame = 1; frame <= frames; ++frame)
+        {
             for (int n = 0; n < scopeRingSize; ++n)
                 engine->captureScopeSample(static_cast<float>(frame));
+            while (frame == frames / 2 && takenSoFar.load() == 0)
+                std::this_thread::yield();
+        }
         done.store(true);
     });
 
@@ -137,6 +144,7 @@ TEST(Scope, ReaderNeverSeesATornFrame)
         ASSERT_GE(first, newest) << "an older frame came back";
         taken += first != newest ? 1 : 0;
         newest = first;
+        takenSoFar.store(taken);
         std::this_thread::yield();
     }
     writer.join();
