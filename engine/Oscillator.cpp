@@ -159,7 +159,7 @@ float stepDrift(DriftGenerator& g, SynthEngine& e, int note) noexcept
         }
     }
     if (turned)
-        g.rate = static_cast<float>((e.nextRandom() & 0x7FFFu) % 100u + 1u) * 0.1f;
+        g.rate = e.nextDriftRate();
     return g.value;
 }
 

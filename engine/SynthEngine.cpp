@@ -85,6 +85,11 @@ void SynthEngine::setParameter(int index, float value) noexcept
                 request(requestNoteTable);
             break;
 
+        case param::LFO_3:
+            slot.store(clamped, std::memory_order_relaxed);
+            request(requestLfoRate);
+            break;
+
         case param::OUTPUT_1:
             slot.store(clamped, std::memory_order_relaxed);
             if (clamped == 0.0f)
@@ -109,6 +114,8 @@ void SynthEngine::applyPendingRequests() noexcept
         midiTableInit();
     if (requests & requestGlideReset)
         glideNoteCount = 0;
+    if (requests & requestLfoRate)
+        lfoRateSetting = stored(param::LFO_3);
 }
 
 void SynthEngine::midiTableInit() noexcept
@@ -174,16 +181,9 @@ float SynthEngine::whiteNoiseSample() noexcept
     return static_cast<float>((static_cast<double>(r & 0x7FFFu) - 16383.5) * (1.0 / 16383.5));
 }
 
-void SynthVoice::resetVoiceLfo() noexcept
+float SynthEngine::nextDriftRate() noexcept
 {
-    lfoOneShotDone = 0;
-    const float shape = parentEngine != nullptr ? parentEngine->stored(param::LFO_1) : 0.0f;
-    if (shape == 2.0f || shape == 4.0f)
-    {
-        lfoPhase = 0;
-        lfoOutput = 0;
-        lfoValue = 0;
-    }
+    return static_cast<float>((nextRandom() & 0x7FFFu) % 100u + 1u) * 0.1f;
 }
 
 } // namespace kestavon

@@ -57,8 +57,17 @@ public:
     void resetAllVoices() noexcept;
     void resetVoiceModulation() noexcept;
 
+    // Note start, or release when velocity is 0 (there is no separate note-off). Poly notes
+    // go to the voice already playing the key, a free voice or a stolen one; the mono and
+    // legato modes play on voice 0, and notesHeld says whether other keys stay held
+    // (Voices.cpp). Audio thread, at block start.
+    void noteOnPoly(float note, float velocity) noexcept;
+    void noteOnMono(float note, float velocity, int notesHeld) noexcept;
+
     uint32_t nextRandom() noexcept;
     float whiteNoiseSample() noexcept;
+    // A fresh drift speed for the random wanderers, 0.1 to 10.0 in steps of 0.1.
+    float nextDriftRate() noexcept;
 
     // Fixed low-pass coefficients of the delay's two output filters; made once, at 44100 Hz.
     void computeOutputFilterCoefficients(float frequency) noexcept;
@@ -113,6 +122,10 @@ public:
 
     // ---- parameter block: working, smoothed and controller values (audio thread) ----
     float lfoRate = 0;          // working LFO rate in Hz, free or tempo-locked
+    // The rate lfoRate follows: the user's LFO_3 (taken over whenever it is set), else the
+    // tempo-locked rate, or 0 once the LFO has stopped. Only the audio thread writes it, so
+    // the stored LFO_3 keeps a single writer and a user's change is never overwritten.
+    float lfoRateSetting = 0;
     float beatsPerSecond = 120; // host tempo / 60, written at each block
 
     float smoothedLfoDestShape = 0;
@@ -150,6 +163,7 @@ private:
         requestVoiceReset = 1u << 0,
         requestNoteTable = 1u << 1,
         requestGlideReset = 1u << 2,
+        requestLfoRate = 1u << 3,
     };
 
     void publishScopeFrame() noexcept;

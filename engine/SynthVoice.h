@@ -91,6 +91,8 @@ struct SynthVoice
     // tracking, envelope, LFO, velocity and aftertouch terms.
     float filterCutoff(float knob, bool lowPass) noexcept;
 
+    // ---- note handling (Voices.cpp) ----
+
     // Clears the one-shot mark; for the ramp shapes also restarts the LFO cycle.
     void resetVoiceLfo() noexcept;
 
@@ -139,6 +141,39 @@ struct SynthVoice
     // Per-sample, audio thread, after the oscillators. Reads workingNoise, workingNoiseFreq,
     // the stored NOISE_TYPE and sampleRate; draws from the engine's generator at the hold rate.
     float renderNoise() noexcept;
+
+    // Draws a new stereo position (never the previous one) from the engine's generator when
+    // scatter is on; centres the voice when it is off. Only the pan targets move.
+    void randomizeScatterPan() noexcept;
+
+    // Sets the pan targets for a scatter position from -10 (left) to 10 (right).
+    void applyScatterPosition(int32_t position) noexcept;
+
+    // ---- per-sample modulation, called by renderVoice in this order ----
+    // renderLfo() first; after the oscillators and the noise, filterEnvelopeValue =
+    // filterEnvelope(), then ampEnvelope(). Audio thread only; none of them allocates.
+
+    // Advances this voice's LFO by one sample and sets lfoOutput. May release the voice (the
+    // one-shot ramps), draw a new pan position (random shape) and change the engine's
+    // working LFO rate (Lfo.cpp).
+    void renderLfo() noexcept;
+
+    // Advances the random wander of the LFO rate; returns the offset in Hz (Lfo.cpp).
+    float lfoDriftStep() noexcept;
+
+    // Advance the filter / amplitude envelope by one sample and return its level 0..1. The
+    // amplitude envelope ends the voice (ampState Off) when it finishes (Envelope.cpp).
+    float filterEnvelope() noexcept;
+    float ampEnvelope() noexcept;
+
+    // Computes the amplitude decay and release coefficients from the stored decay, sustain
+    // and release and the sample rate. Called at note starts and once per block for every
+    // sounding voice, so knob moves reach held notes (Envelope.cpp).
+    void setupEnvelopeCoefficients(float ratio) noexcept;
 };
+
+// Velocity gain of a mono or legato note when velocity drives the amplitude: a curve from
+// 1 - 0.0095 x storedVelocityCurve at velocity 1 to about 1 at 127 (Voices.cpp).
+float monoVelocityGain(float storedVelocityCurve, float velocity) noexcept;
 
 } // namespace kestavon
