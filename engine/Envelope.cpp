@@ -31,6 +31,29 @@ float followSustain(float level, float sustain, float step) noexcept
     return level;
 }
 
+// Attack and hold run alike in both envelopes: a linear rise from the current level to 1,
+// then a hold unless the hold time is at its minimum.
+void attackOrHold(const SynthEngine& engine, int32_t& state, float& level, float& holdCounter, int attackIndex,
+                  int holdIndex) noexcept
+{
+    if (state == Attack)
+    {
+        level += 1.0f / (storedTime(engine, attackIndex) * engine.sampleRate);
+        if (level >= 1.0f)
+        {
+            level = 1.0f;
+            state = engine.stored(holdIndex) <= minimumEnvelopeTime ? Decay : Hold;
+        }
+        return;
+    }
+    holdCounter += 1.0f / (storedTime(engine, holdIndex) * engine.sampleRate);
+    if (holdCounter >= 1.0f)
+    {
+        holdCounter = 0.0f;
+        state = Decay;
+    }
+}
+
 // The amplitude envelope's end is the voice's end: it becomes free for the next note.
 void endVoice(SynthVoice& voice) noexcept
 {
@@ -68,21 +91,8 @@ float SynthVoice::ampEnvelope() noexcept
     switch (ampState)
     {
         case Attack:
-            ampLevel += 1.0f / (storedTime(engine, param::ENV1_1) * sr);
-            if (ampLevel >= 1.0f)
-            {
-                ampLevel = 1.0f;
-                ampState = engine.stored(param::ENV1_5) <= minimumEnvelopeTime ? Decay : Hold;
-            }
-            break;
-
         case Hold:
-            ampHoldCounter += 1.0f / (storedTime(engine, param::ENV1_5) * sr);
-            if (ampHoldCounter >= 1.0f)
-            {
-                ampHoldCounter = 0.0f;
-                ampState = Decay;
-            }
+            attackOrHold(engine, ampState, ampLevel, ampHoldCounter, param::ENV1_1, param::ENV1_5);
             break;
 
         case Decay:
@@ -151,21 +161,8 @@ float SynthVoice::filterEnvelope() noexcept
     switch (filterState)
     {
         case Attack:
-            filterLevel += 1.0f / (storedTime(engine, param::ENV2_1) * sr);
-            if (filterLevel >= 1.0f)
-            {
-                filterLevel = 1.0f;
-                filterState = engine.stored(param::ENV2_5) <= minimumEnvelopeTime ? Decay : Hold;
-            }
-            break;
-
         case Hold:
-            filterHoldCounter += 1.0f / (storedTime(engine, param::ENV2_5) * sr);
-            if (filterHoldCounter >= 1.0f)
-            {
-                filterHoldCounter = 0.0f;
-                filterState = Decay;
-            }
+            attackOrHold(engine, filterState, filterLevel, filterHoldCounter, param::ENV2_1, param::ENV2_5);
             break;
 
         case Decay:
