@@ -288,4 +288,20 @@ TEST(ModulationRobustness, StaysFiniteAtEveryLegalSettingAndRate)
     }
 }
 
+// Before the host pushes its values every time is stored as 0, below the shortest legal
+// time; a full sustain must not turn the zero decay time into 0 / 0.
+TEST(ModulationRobustness, ZeroTimesBeforeTheFirstPushStayFinite)
+{
+    auto engine = makeEngine();
+    setParameters(*engine, { { param::ENV1_3, 100 }, { param::ENV2_3, 100 } });
+    engine->noteOnPoly(60, 100);
+    auto& voice = engine->voices[0];
+    for (int n = 0; n < 1000; ++n)
+    {
+        stepModulation(voice);
+        ASSERT_TRUE(std::isfinite(voice.ampLevel) && std::isfinite(voice.filterLevel)) << "sample " << n;
+    }
+    EXPECT_EQ(voice.ampState, Sustain);
+}
+
 } // namespace
