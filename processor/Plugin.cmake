@@ -35,6 +35,10 @@ juce_generate_juce_header(Kestavon)
 target_sources(Kestavon PRIVATE
     processor/PluginProcessor.cpp
     processor/ParameterTable.cpp
+    processor/PresetRoot.cpp
+    processor/PresetLibrary.cpp
+    processor/PresetFiles.cpp
+    processor/PluginState.cpp
 )
 
 target_include_directories(Kestavon PUBLIC

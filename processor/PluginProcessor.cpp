@@ -8,6 +8,8 @@ KestavonAudioProcessor::KestavonAudioProcessor()
 {
     for (const auto* id : listenerRegistrationOrder)
         apvts.addParameterListener(id, this);
+
+    loadInitialPreset();
 }
 
 KestavonAudioProcessor::~KestavonAudioProcessor()
@@ -52,35 +54,6 @@ bool KestavonAudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* KestavonAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);
-}
-
-int KestavonAudioProcessor::getNumPrograms() { return 1; }
-int KestavonAudioProcessor::getCurrentProgram() { return currentProgram; }
-void KestavonAudioProcessor::setCurrentProgram(int) {}
-const juce::String KestavonAudioProcessor::getProgramName(int) { return presetName; }
-void KestavonAudioProcessor::changeProgramName(int, const juce::String&) {}
-
-void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void KestavonAudioProcessor::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
-{
-    getStateInformation(destData);
-}
-
-void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(apvts.state.getType()))
-            apvts.replaceState(juce::ValueTree::fromXml(*xml));
-}
-
-void KestavonAudioProcessor::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
-{
-    setStateInformation(data, sizeInBytes);
 }
 
 bool KestavonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "ParameterTable.h"
+#include "PresetLibrary.h"
 #include "SynthEngine.h"
 
 #include <atomic>
@@ -43,12 +44,36 @@ public:
 
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
-    int getPresetType() const { return presetType; }
-    void setPresetType(int type) { presetType = type; }
-    juce::String getPresetName() const { return presetName; }
-    void setPresetName(juce::String name) { presetName = std::move(name); }
-    float getEditorWidth() const { return editorWidth; }
-    void setEditorWidth(float width) { editorWidth = width; }
+    // Current-preset bookkeeping. Hosts may ask for programs and state off the message thread,
+    // so these take presetLock (never taken on the audio thread); the program number is atomic.
+    int getPresetType() const;
+    void setPresetType(int type);
+    juce::String getPresetName() const;
+    void setPresetName(juce::String name);
+    float getEditorWidth() const { return editorWidth.load(); }
+    void setEditorWidth(float width) { editorWidth.store(width); }
+    juce::StringArray getPresetPath() const;
+    juce::StringArray getSelectedPresetPath() const;
+
+    // Preset library (PresetLibrary.cpp): the browsed folder and its list. Names that are not one
+    // plain path component are refused.
+    juce::File getPresetRootFolder() const;
+    juce::File getCurrentPresetFolder();
+    juce::Array<kestavon::PresetEntry> buildPresetList();
+    bool enterPresetFolder(const juce::String& name);
+    juce::String leavePresetFolder();
+    bool isAtPresetRoot() const;
+    bool isBrowsingSelectedPath() const;
+    bool presetFileExists(const juce::String& name);
+    bool presetFolderExists(const juce::String& name);
+
+    // Preset files (PresetFiles.cpp). Each reports whether it did what was asked.
+    bool loadPresetFile(const juce::String& name, int isFactory);
+    void loadInitialPreset();
+    bool savePresetFile(const juce::String& name);
+    bool deletePresetFile(const juce::String& name);
+    bool renamePresetFile(const juce::String& oldName, const juce::String& newName);
+    bool createPresetFolder(const juce::String& name);
 
     // Oscilloscope hand-over, message thread only: take the newest published frame, then read
     // it. Samples come negated so that a positive signal is drawn upward.
@@ -67,12 +92,29 @@ public:
 private:
     double hostBpm = 120.0;
     std::atomic<float>* rawParameterValues[kestavon::numParameters] = {};
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 };
     int presetType = 0;
     juce::String presetName;
-    float editorWidth = 0.0f;
+    std::atomic<float> editorWidth { 0.0f };
     juce::StringArray presetPath;
     juce::StringArray selectedPresetPath;
+    juce::CriticalSection presetLock;
+
+    // The browsed folder as one look-up saw it: the path used (empty after the fallback), the
+    // folder, and the resolved paths of the folder and of the root (empty when missing).
+    struct BrowsedFolder
+    {
+        juce::StringArray path;
+        juce::File folder;
+        juce::String resolvedFolder, resolvedRoot;
+
+        // The child `name` + `extension`, or an empty File when the name is not plain or the child
+        // resolves to somewhere other than this folder.
+        juce::File childNamed(const juce::String& name, const juce::String& extension) const;
+    };
+    BrowsedFolder lookUpBrowsedFolder();
+    void replaceParameterState(juce::XmlElement& document);
+    void makePresetCurrent(int row, const kestavon::PresetEntry& entry);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestavonAudioProcessor)
 };

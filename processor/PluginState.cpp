@@ -1,0 +1,150 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace kestavon;
+
+namespace
+{
+// Bookkeeping children of the state document, each with its one attribute.
+const juce::Identifier presetTag { "PRESET" }, presetNameAttribute { "preset_name" };
+const juce::Identifier presetTypeTag { "PRESET_TYPE" }, presetTypeAttribute { "preset_type" };
+const juce::Identifier pathTag { "PATH" }, pathAttribute { "path" };
+const juce::Identifier selectedPathTag { "SELECTED_PATH" }, selectedPathAttribute { "selected_path" };
+const juce::Identifier sizeTag { "SIZE" }, widthAttribute { "width" };
+const juce::Identifier tuneTag { "TUNE" };
+
+void replaceChild(juce::XmlElement& document, const juce::Identifier& tag, const juce::Identifier& attribute,
+                  const juce::String& value)
+{
+    document.deleteAllChildElementsWithTagName(tag.toString());
+    document.createNewChildElement(tag.toString())->setAttribute(attribute, value);
+}
+
+// Whether a stored number can become a float value without turning into infinity or NaN.
+bool isFiniteFloat(double number)
+{
+    return std::isfinite(number) && std::abs(number) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+// A path restored from outside is kept only when every element can name a folder below the root.
+juce::StringArray plainPathOrRoot(const juce::String& text)
+{
+    auto path = splitPresetPath(text);
+    for (const auto& element : path)
+        if (!isPlainPathComponent(element))
+            return {};
+    return path;
+}
+
+juce::String firstNonEmpty(const juce::XmlElement& document, const juce::Identifier& tag, const juce::Identifier& attribute)
+{
+    for (const auto* child : document.getChildWithTagNameIterator(tag.toString()))
+    {
+        const auto value = child->getStringAttribute(attribute);
+        if (value.isNotEmpty())
+            return value;
+    }
+    return {};
+}
+} // namespace
+
+// Every parameter gets a finite value from the document: a missing child or a value that is not a
+// finite number gives the parameter's default, so a short or damaged document can neither keep
+// stale values nor push NaN or infinity into the engine.
+void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
+{
+    bool present[numParameters] = {};
+    for (auto* child : document.getChildWithTagNameIterator("PARAM"))
+    {
+        const int row = findParameter(child->getStringAttribute("id"));
+        if (row < 0)
+            continue;
+        present[row] = true;
+
+        if (child->hasAttribute("value") && !isFiniteFloat(child->getDoubleAttribute("value")))
+            child->setAttribute("value", parameterTable[row].defaultValue);
+    }
+
+    for (int row = 0; row < numParameters; ++row)
+    {
+        if (present[row])
+            continue;
+        auto* child = document.createNewChildElement("PARAM");
+        child->setAttribute("id", parameterTable[row].id);
+        child->setAttribute("value", parameterTable[row].defaultValue);
+    }
+
+    apvts.replaceState(juce::ValueTree::fromXml(document));
+}
+
+void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto xml = apvts.copyState().createXml();
+    if (xml == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock lock(presetLock);
+        replaceChild(*xml, presetTag, presetNameAttribute, presetName);
+        replaceChild(*xml, presetTypeTag, presetTypeAttribute, juce::String(presetType));
+        replaceChild(*xml, pathTag, pathAttribute, joinPresetPath(presetPath));
+        replaceChild(*xml, selectedPathTag, selectedPathAttribute, joinPresetPath(selectedPresetPath));
+    }
+    replaceChild(*xml, sizeTag, widthAttribute, juce::String(editorWidth.load()));
+    xml->deleteAllChildElementsWithTagName(tuneTag.toString());
+
+    copyXmlToBinary(*xml, destData);
+}
+
+void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    buildPresetList();
+
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml != nullptr && xml->hasTagName(apvts.state.getType().toString()))
+    {
+        const auto restoredName = firstNonEmpty(*xml, presetTag, presetNameAttribute);
+        {
+            const juce::ScopedLock lock(presetLock);
+
+            for (const auto* child : xml->getChildWithTagNameIterator(presetTypeTag.toString()))
+            {
+                presetType = child->getIntAttribute(presetTypeAttribute, 0);
+                if (presetType != -1)
+                    break;
+            }
+
+            if (xml->getChildByName(presetTag) != nullptr)
+                presetName = restoredName;
+
+            presetPath = plainPathOrRoot(firstNonEmpty(*xml, pathTag, pathAttribute));
+            selectedPresetPath = plainPathOrRoot(firstNonEmpty(*xml, selectedPathTag, selectedPathAttribute));
+        }
+
+        for (const auto* child : xml->getChildWithTagNameIterator(sizeTag.toString()))
+        {
+            // A width that is not a finite number opens the editor at its default width.
+            const auto width = child->getDoubleAttribute(widthAttribute, 0.0);
+            editorWidth.store(isFiniteFloat(width) ? static_cast<float>(width) : 0.0f);
+        }
+
+        replaceParameterState(*xml);
+
+        if (restoredName.isNotEmpty())
+            currentProgram.store(-1);
+    }
+
+    undoManager.clearUndoHistory();
+}
+
+void KestavonAudioProcessor::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
+{
+    getStateInformation(destData);
+}
+
+void KestavonAudioProcessor::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
+{
+    setStateInformation(data, sizeInBytes);
+}

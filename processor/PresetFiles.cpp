@@ -1,0 +1,207 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kestavon;
+
+namespace
+{
+enum class PresetVersion
+{
+    unsupported,
+    oldRateInRadians, // 1.0: LFO rate stored as 2 pi times Hz, no LFO_BPM
+    current,          // 1.1
+};
+
+PresetVersion readVersion(const juce::XmlElement& document)
+{
+    for (const auto* child : document.getChildWithTagNameIterator("VERSION"))
+    {
+        const double version = child->getDoubleAttribute("version", 0.0);
+        if (version == -1.0)
+            continue;
+        if (version == 1.0)
+            return PresetVersion::oldRateInRadians;
+        if (version == 1.1)
+            return PresetVersion::current;
+        break;
+    }
+    return PresetVersion::unsupported;
+}
+
+void migrateFromOldRate(juce::XmlElement& document)
+{
+    constexpr double inverseTwoPi = 0.159154943092;
+    for (auto* child : document.getChildWithTagNameIterator("PARAM"))
+    {
+        // A value that is not a finite number is left for the load to replace by the default.
+        const double radians = child->getDoubleAttribute("value", 0.0);
+        if (child->getStringAttribute("id", "none") == "LFO_3" && std::isfinite(radians))
+            child->setAttribute("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi));
+    }
+
+    auto* bpm = document.createNewChildElement("PARAM");
+    bpm->setAttribute("id", "LFO_BPM");
+    bpm->setAttribute("value", 0);
+}
+
+// The shortest text that reads back as the same float, so saved values load exactly.
+juce::String exactFloatText(float value)
+{
+    char text[32] = {};
+    for (int digits = 6; digits <= 9; ++digits)
+    {
+        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value)
+            break;
+    }
+    return text;
+}
+
+// Writes beside the target and then swaps it in, so a failed write never leaves a truncated
+// preset behind. The stream reports a short write as success, so the written size is checked too.
+// The temporary name carries no preset extension and is never listed.
+bool writeReplacing(const juce::File& target, const juce::XmlElement& document)
+{
+    const auto text = document.toString();
+    const auto size = text.getNumBytesAsUTF8();
+    const auto temporary = target.getParentDirectory().getNonexistentChildFile(".kestavon-save", ".tmp", false);
+
+    bool written = false;
+    {
+        juce::FileOutputStream out(temporary);
+        if (out.openedOk())
+        {
+            written = out.write(text.toRawUTF8(), size);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    if (written && temporary.getSize() == static_cast<juce::int64>(size) && temporary.replaceFileIn(target))
+        return true;
+
+    temporary.deleteFile();
+    return false;
+}
+} // namespace
+
+bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFactory)
+{
+    const auto browsed = lookUpBrowsedFolder();
+    const auto file = browsed.childNamed(name, isFactory == 1 ? factoryPresetExtension : userPresetExtension);
+    if (!file.existsAsFile())
+        return false;
+
+    auto document = juce::parseXML(file);
+    if (document == nullptr || !document->hasTagName(apvts.state.getType().toString()))
+        return false;
+
+    const auto version = readVersion(*document);
+    if (version == PresetVersion::unsupported)
+        return false;
+    if (version == PresetVersion::oldRateInRadians)
+        migrateFromOldRate(*document);
+
+    replaceParameterState(*document);
+    undoManager.clearUndoHistory();
+
+    const juce::ScopedLock lock(presetLock);
+    selectedPresetPath = browsed.path;
+    return true;
+}
+
+void KestavonAudioProcessor::makePresetCurrent(int row, const PresetEntry& entry)
+{
+    const juce::ScopedLock lock(presetLock);
+    currentProgram.store(row);
+    presetType = entry.type;
+    presetName = entry.name;
+}
+
+void KestavonAudioProcessor::loadInitialPreset()
+{
+    const auto list = buildPresetList();
+    {
+        const juce::ScopedLock lock(presetLock);
+        presetPath.clear();
+        selectedPresetPath.clear();
+    }
+
+    // A preset that does not load is passed over for the next one.
+    for (int row = 0; row < list.size(); ++row)
+    {
+        const auto& entry = list.getReference(row);
+        const bool isPreset = entry.type == presetKind::user || entry.type == presetKind::factory;
+        if (isPreset && loadPresetFile(entry.name, entry.type == presetKind::factory ? 1 : 0))
+        {
+            makePresetCurrent(row, entry);
+            return;
+        }
+    }
+
+    if (!list.isEmpty() && list.getReference(0).type == presetKind::folder)
+        makePresetCurrent(0, list.getReference(0));
+}
+
+bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
+{
+    const auto target = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    juce::XmlElement document(apvts.state.getType());
+    document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
+    for (const auto& spec : parameterTable)
+    {
+        auto* child = document.createNewChildElement("PARAM");
+        child->setAttribute("id", spec.id);
+        child->setAttribute("value", exactFloatText(apvts.getRawParameterValue(spec.id)->load()));
+    }
+
+    return writeReplacing(target, document);
+}
+
+bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
+{
+    const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
+    if (!file.existsAsFile() || file.isSymbolicLink())
+        return false;
+    return file.deleteFile();
+}
+
+bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const juce::String& newName)
+{
+    const auto browsed = lookUpBrowsedFolder();
+    const auto source = browsed.childNamed(oldName, userPresetExtension);
+    const auto target = browsed.childNamed(newName, userPresetExtension);
+    if (!source.existsAsFile() || target == juce::File() || target.isDirectory())
+        return false;
+    if (oldName == newName)
+        return true;
+
+    // On a file system that ignores case, "Lead" and "LEAD" are one file: replacing the target
+    // would delete the preset itself, so it moves aside first and then takes its new name.
+    if (target.exists() && target.getFileIdentifier() == source.getFileIdentifier())
+    {
+        const auto aside = browsed.folder.getNonexistentChildFile(".kestavon-rename", ".tmp", false);
+        if (!source.moveFileTo(aside))
+            return false;
+        if (aside.moveFileTo(target))
+            return true;
+        aside.moveFileTo(source);
+        return false;
+    }
+
+    return source.replaceFileIn(target);
+}
+
+bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)
+{
+    const auto folder = lookUpBrowsedFolder().childNamed(name, {});
+    if (folder == juce::File() || !folder.createDirectory().wasOk())
+        return false;
+    return folder.isDirectory();
+}

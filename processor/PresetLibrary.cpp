@@ -1,0 +1,303 @@
+#include "PluginProcessor.h"
+#include "PresetRoot.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+using namespace kestavon;
+
+namespace kestavon
+{
+
+namespace
+{
+bool isWindowsDeviceName(const juce::String& name)
+{
+    // Windows opens the device whatever extension follows, and ignores trailing spaces.
+    const auto stem = name.upToFirstOccurrenceOf(".", false, false).trimEnd().toUpperCase();
+    static const char* const reserved[] = { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$" };
+    for (const auto* word : reserved)
+        if (stem == word)
+            return true;
+
+    return stem.length() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT"))
+           && juce::CharacterFunctions::isDigit(stem[3]) && stem[3] != '0';
+}
+
+bool hasControlCharacter(const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
+}
+
+bool endsWithExtension(const juce::String& fileName, const char* extension)
+{
+    return juce::File::areFileNamesCaseSensitive() ? fileName.endsWith(extension)
+                                                   : fileName.endsWithIgnoreCase(extension);
+}
+
+void sortByName(juce::Array<PresetEntry>& entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const PresetEntry& a, const PresetEntry& b) { return a.name.compare(b.name) < 0; });
+}
+} // namespace
+
+bool isPlainPathComponent(const juce::String& name)
+{
+    return name.isNotEmpty()
+           && !name.containsOnly(".")
+           && !name.containsAnyOf("/\\")
+           && !name.startsWithChar('~')
+           && !name.endsWithChar('.') && !name.endsWithChar(' ')
+           && !hasControlCharacter(name)
+           && juce::File::createLegalFileName(name) == name
+           && !isWindowsDeviceName(name);
+}
+
+juce::String joinPresetPath(const juce::StringArray& path)
+{
+    constexpr int maximumPieceLength = 100;
+    juce::String joined;
+    for (int i = 0; i < path.size(); ++i)
+        joined += (i == 0 ? path[i] : "," + path[i]).substring(0, maximumPieceLength);
+    return joined;
+}
+
+juce::StringArray splitPresetPath(const juce::String& text)
+{
+    juce::StringArray path;
+    if (text.isNotEmpty())
+        path.addTokens(text, ",", "");
+    return path;
+}
+
+} // namespace kestavon
+
+//==============================================================================
+int KestavonAudioProcessor::getPresetType() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return presetType;
+}
+
+void KestavonAudioProcessor::setPresetType(int type)
+{
+    const juce::ScopedLock lock(presetLock);
+    presetType = type;
+}
+
+juce::String KestavonAudioProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return presetName;
+}
+
+void KestavonAudioProcessor::setPresetName(juce::String name)
+{
+    const juce::ScopedLock lock(presetLock);
+    presetName = std::move(name);
+}
+
+juce::StringArray KestavonAudioProcessor::getPresetPath() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return presetPath;
+}
+
+juce::StringArray KestavonAudioProcessor::getSelectedPresetPath() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return selectedPresetPath;
+}
+
+//==============================================================================
+juce::File KestavonAudioProcessor::getPresetRootFolder() const
+{
+    const auto root = presetRootLocation();
+    root.createDirectory();
+    return root;
+}
+
+// The file-system work runs outside the lock so that a host asking for program names never
+// waits behind a slow disk; the fallback empties the path only if nobody changed it meanwhile.
+KestavonAudioProcessor::BrowsedFolder KestavonAudioProcessor::lookUpBrowsedFolder()
+{
+    BrowsedFolder browsed;
+    const auto root = getPresetRootFolder();
+    browsed.resolvedRoot = resolvedPath(root);
+    browsed.path = getPresetPath();
+
+    auto folder = root;
+    bool usable = browsed.resolvedRoot.isNotEmpty();
+    for (const auto& element : browsed.path)
+    {
+        usable = usable && isPlainPathComponent(element);
+        if (!usable)
+            break;
+        folder = folder.getChildFile(element);
+    }
+
+    if (usable)
+    {
+        browsed.resolvedFolder = resolvedPath(folder);
+        usable = isSameOrInside(browsed.resolvedFolder, browsed.resolvedRoot);
+    }
+
+    if (usable)
+    {
+        browsed.folder = folder;
+        return browsed;
+    }
+
+    {
+        const juce::ScopedLock lock(presetLock);
+        if (presetPath == browsed.path)
+        {
+            presetPath = juce::StringArray();
+            currentProgram.store(0);
+        }
+    }
+    browsed.path.clear();
+    browsed.folder = root;
+    browsed.resolvedFolder = browsed.resolvedRoot;
+    return browsed;
+}
+
+juce::File KestavonAudioProcessor::BrowsedFolder::childNamed(const juce::String& name,
+                                                             const juce::String& extension) const
+{
+    if (resolvedFolder.isEmpty() || !isPlainPathComponent(name))
+        return {};
+
+    const auto child = folder.getChildFile(name + extension);
+    if (child.exists() || child.isSymbolicLink())
+    {
+        const auto resolved = resolvedPath(child);
+        if (resolved.isEmpty() || !isSamePath(juce::File(resolved).getParentDirectory().getFullPathName(), resolvedFolder))
+            return {};
+    }
+    return child;
+}
+
+juce::File KestavonAudioProcessor::getCurrentPresetFolder()
+{
+    return lookUpBrowsedFolder().folder;
+}
+
+juce::Array<PresetEntry> KestavonAudioProcessor::buildPresetList()
+{
+    const auto browsed = lookUpBrowsedFolder();
+
+    juce::Array<PresetEntry> folders, factoryPresets, userPresets;
+    if (browsed.resolvedFolder.isNotEmpty())
+    {
+        for (const auto& item : juce::RangedDirectoryIterator(browsed.folder, false, "*",
+                                                              juce::File::findFilesAndDirectories))
+        {
+            const auto fileName = item.getFile().getFileName();
+            if (item.isDirectory())
+            {
+                // Listed whole: a dotted folder name must come back unchanged to be entered.
+                if (isPlainPathComponent(fileName)
+                    && isSameOrInside(resolvedPath(item.getFile()), browsed.resolvedRoot))
+                    folders.add({ fileName, presetKind::folder });
+                continue;
+            }
+
+            for (auto [extension, kind, list] : { std::tuple { factoryPresetExtension, presetKind::factory, &factoryPresets },
+                                                  std::tuple { userPresetExtension, presetKind::user, &userPresets } })
+            {
+                if (!endsWithExtension(fileName, extension))
+                    continue;
+                const auto name = fileName.dropLastCharacters(static_cast<int>(std::strlen(extension)));
+                if (browsed.childNamed(name, extension) != juce::File())
+                    list->add({ name, kind });
+            }
+        }
+    }
+
+    sortByName(folders);
+    sortByName(factoryPresets);
+    sortByName(userPresets);
+
+    // Factory presets come before the user's own, so saving a preset never renumbers the
+    // factory programs a host may have stored.
+    juce::Array<PresetEntry> list;
+    if (!browsed.path.isEmpty())
+        list.add({ "..", presetKind::parent });
+    list.addArray(folders);
+    list.addArray(factoryPresets);
+    list.addArray(userPresets);
+    return list;
+}
+
+bool KestavonAudioProcessor::enterPresetFolder(const juce::String& name)
+{
+    if (!isPlainPathComponent(name))
+        return false;
+
+    const juce::ScopedLock lock(presetLock);
+    presetPath.add(name);
+    return true;
+}
+
+juce::String KestavonAudioProcessor::leavePresetFolder()
+{
+    const juce::ScopedLock lock(presetLock);
+    if (presetPath.isEmpty())
+        return {};
+
+    const auto last = presetPath[presetPath.size() - 1];
+    presetPath.remove(presetPath.size() - 1);
+    return last;
+}
+
+bool KestavonAudioProcessor::isAtPresetRoot() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return presetPath.isEmpty();
+}
+
+bool KestavonAudioProcessor::isBrowsingSelectedPath() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return presetPath == selectedPresetPath;
+}
+
+bool KestavonAudioProcessor::presetFileExists(const juce::String& name)
+{
+    return lookUpBrowsedFolder().childNamed(name, userPresetExtension).existsAsFile();
+}
+
+bool KestavonAudioProcessor::presetFolderExists(const juce::String& name)
+{
+    return lookUpBrowsedFolder().childNamed(name, {}).isDirectory();
+}
+
+//==============================================================================
+int KestavonAudioProcessor::getNumPrograms()
+{
+    return juce::jmax(1, buildPresetList().size());
+}
+
+const juce::String KestavonAudioProcessor::getProgramName(int index)
+{
+    const auto list = buildPresetList();
+    return juce::isPositiveAndBelow(index, list.size()) ? list.getReference(index).name : juce::String();
+}
+
+int KestavonAudioProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void KestavonAudioProcessor::setCurrentProgram(int index)
+{
+    currentProgram.store(index);
+}
+
+void KestavonAudioProcessor::changeProgramName(int, const juce::String&) {}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace kestavon
+{
+
+// Kinds of preset-list rows.
+namespace presetKind
+{
+constexpr int parent = 0;  // ".." back to the enclosing folder
+constexpr int folder = 1;
+constexpr int user = 2;    // name + userPresetExtension
+constexpr int factory = 3; // name + factoryPresetExtension
+} // namespace presetKind
+
+constexpr const char* userPresetExtension = ".kvpreset";
+constexpr const char* factoryPresetExtension = ".kvfpreset";
+
+// One row of a preset list: a file name without extension (a folder's whole name), or "..".
+struct PresetEntry
+{
+    juce::String name;
+    int type = presetKind::parent;
+
+    bool operator==(const PresetEntry& other) const { return name == other.name && type == other.type; }
+    bool operator!=(const PresetEntry& other) const { return !(*this == other); }
+};
+
+// Whether a name can stand as one folder or file name below the preset root: not empty, not made
+// of dots only, no separators, no leading "~", no control characters, no trailing dot or space
+// (which Windows drops), unchanged by createLegalFileName and not a Windows device name. Every
+// name that reaches the file system from a user, a host or the disk passes this first.
+bool isPlainPathComponent(const juce::String& name);
+
+// A folder path as stored in the host state: elements joined with ",", each appended piece cut
+// to 100 characters.
+juce::String joinPresetPath(const juce::StringArray& path);
+
+// The stored text split back at ","; an empty text gives an empty path.
+juce::StringArray splitPresetPath(const juce::String& text);
+
+} // namespace kestavon

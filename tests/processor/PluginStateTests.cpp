@@ -1,0 +1,212 @@
+#include "PresetFixture.h"
+
+namespace
+{
+juce::MemoryBlock stateOf(KestavonAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> documentOf(KestavonAudioProcessor& processor)
+{
+    const auto block = stateOf(processor);
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+void restore(KestavonAudioProcessor& processor, const juce::XmlElement& document)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(document, block);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// A state document with the given bookkeeping children (tag, attribute, value), in order.
+juce::XmlElement stateDocument(std::initializer_list<std::tuple<const char*, const char*, const char*>> children)
+{
+    juce::XmlElement document("Kestavon");
+    for (const auto& [tag, attribute, text] : children)
+        document.createNewChildElement(tag)->setAttribute(attribute, text);
+    return document;
+}
+} // namespace
+
+TEST_F(PresetTest, StateRoundTripRestoresValuesNameKindPathsAndWidthOnAFreshInstance)
+{
+    makeFolder("Bass/Warm");
+    auto original = makeProcessor();
+    setAllAwayFromDefault(*original);
+    original->enterPresetFolder("Bass");
+    original->enterPresetFolder("Warm");
+    ASSERT_TRUE(original->savePresetFile("Pad"));
+    ASSERT_TRUE(original->loadPresetFile("Pad", 0));
+    original->leavePresetFolder();
+    original->setPresetName("Pad");
+    original->setPresetType(2);
+    original->setEditorWidth(1055.5f);
+
+    auto restored = makeProcessor();
+    const auto block = stateOf(*original);
+    restored->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+
+    for (const auto& spec : kestavon::parameterTable)
+    {
+        EXPECT_EQ(value(*restored, spec.id), value(*original, spec.id)) << spec.id;
+        EXPECT_EQ(restored->engine.stored(spec.engineIndex), value(*original, spec.id)) << spec.id;
+    }
+    EXPECT_EQ(restored->getPresetName(), "Pad");
+    EXPECT_EQ(restored->getPresetType(), 2);
+    EXPECT_EQ(pathOf(restored->getPresetPath()), (std::vector<juce::String> { "Bass" }));
+    EXPECT_EQ(pathOf(restored->getSelectedPresetPath()), (std::vector<juce::String> { "Bass", "Warm" }));
+    EXPECT_EQ(restored->getEditorWidth(), 1055.5f);
+    EXPECT_EQ(restored->getCurrentProgram(), -1);
+
+    const auto document = documentOf(*original);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getChildByName("SIZE")->getStringAttribute("width"), "1055.5");
+    EXPECT_EQ(document->getChildByName("PATH")->getStringAttribute("path"), "Bass");
+    EXPECT_EQ(document->getChildByName("SELECTED_PATH")->getStringAttribute("selected_path"), "Bass,Warm");
+    EXPECT_EQ(document->getChildByName("PRESET_TYPE")->getStringAttribute("preset_type"), "2");
+
+    original->setEditorWidth(750.0f);
+    EXPECT_EQ(documentOf(*original)->getChildByName("SIZE")->getStringAttribute("width"), "750");
+}
+
+TEST_F(PresetTest, StoredPathsJoinWithCommasAndCutEachPieceAtAHundredCharacters)
+{
+    const auto a120 = juce::String::repeatedString("a", 120);
+    const auto b120 = juce::String::repeatedString("b", 120);
+    const struct
+    {
+        std::vector<juce::String> path;
+        juce::String stored;
+    } cases[] = {
+        { {}, "" },
+        { { "Bass", "Warm" }, "Bass,Warm" },
+        { { a120 }, a120.substring(0, 100) },
+        { { "Bass", b120 }, "Bass," + b120.substring(0, 99) },
+    };
+
+    auto processor = makeProcessor();
+    for (const auto& c : cases)
+    {
+        while (!processor->isAtPresetRoot())
+            processor->leavePresetFolder();
+        for (const auto& element : c.path)
+            ASSERT_TRUE(processor->enterPresetFolder(element));
+        EXPECT_EQ(documentOf(*processor)->getChildByName("PATH")->getStringAttribute("path"), c.stored);
+    }
+}
+
+TEST_F(PresetTest, StateRestoreRules)
+{
+    using Strings = std::vector<juce::String>;
+    const struct
+    {
+        const char* what;
+        juce::XmlElement document;
+        juce::String name;
+        int program;
+        int type;
+        float width;
+        Strings path, selectedPath;
+    } cases[] = {
+        { "without bookkeeping: name, kind, width and program kept, paths emptied",
+          stateDocument({}), "Old", 5, 3, 600.0f, {}, {} },
+        { "first non-empty name wins and clears the program",
+          stateDocument({ { "PRESET", "preset_name", "" }, { "PRESET", "preset_name", "Pad" }, { "PRESET", "preset_name", "Lead" } }),
+          "Pad", -1, 3, 600.0f, {}, {} },
+        { "names all empty empty the name but keep the program",
+          stateDocument({ { "PRESET", "preset_name", "" } }), "", 5, 3, 600.0f, {}, {} },
+        { "the first kind other than -1 wins; the last width wins",
+          stateDocument({ { "PRESET_TYPE", "preset_type", "-1" }, { "PRESET_TYPE", "preset_type", "2" }, { "PRESET_TYPE", "preset_type", "3" },
+                          { "SIZE", "width", "500" }, { "SIZE", "width", "800" } }),
+          "Old", 5, 2, 800.0f, {}, {} },
+        { "the first non-empty path is split at commas",
+          stateDocument({ { "PATH", "path", "" }, { "PATH", "path", "Bass,Warm" }, { "SELECTED_PATH", "selected_path", "Keys" } }),
+          "Old", 5, 3, 600.0f, { "Bass", "Warm" }, { "Keys" } },
+        { "a width that is no finite number gives the default width",
+          stateDocument({ { "SIZE", "width", "nan" } }), "Old", 5, 3, 0.0f, {}, {} },
+    };
+
+    makeFolder("Old");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto processor = makeProcessor();
+        processor->setPresetName("Old");
+        processor->setPresetType(3);
+        processor->setEditorWidth(600.0f);
+        processor->enterPresetFolder("Old");
+        processor->setCurrentProgram(5);
+
+        restore(*processor, c.document);
+        EXPECT_EQ(processor->getPresetName(), c.name);
+        EXPECT_EQ(processor->getCurrentProgram(), c.program);
+        EXPECT_EQ(processor->getPresetType(), c.type);
+        EXPECT_EQ(processor->getEditorWidth(), c.width);
+        EXPECT_EQ(pathOf(processor->getPresetPath()), c.path);
+        EXPECT_EQ(pathOf(processor->getSelectedPresetPath()), c.selectedPath);
+    }
+}
+
+TEST_F(PresetTest, StoredStateDropsTuneChildrenAndKeepsOneOfEachBookkeepingChild)
+{
+    auto processor = makeProcessor();
+    auto document = stateDocument({ { "TUNE", "name", "old" }, { "PRESET", "preset_name", "A" }, { "PRESET", "preset_name", "B" } });
+    restore(*processor, document);
+
+    const auto stored = documentOf(*processor);
+    EXPECT_EQ(stored->getChildByName("TUNE"), nullptr);
+    for (const char* tag : { "PRESET", "PRESET_TYPE", "PATH", "SELECTED_PATH", "SIZE" })
+    {
+        int count = 0;
+        for (const auto* child : stored->getChildWithTagNameIterator(tag))
+            count += child != nullptr;
+        EXPECT_EQ(count, 1) << tag;
+    }
+    EXPECT_EQ(stored->getChildByName("PRESET")->getStringAttribute("preset_name"), "A");
+}
+
+TEST_F(PresetTest, BadBlobsRestoreNothingButClearTheUndoHistory)
+{
+    const auto withHeader = [](const char* magic, juce::uint32 length, const std::string& text) {
+        juce::MemoryBlock block(magic, 4);
+        block.append(&length, 4); // little-endian on every machine we build for
+        block.append(text.data(), text.size());
+        return block;
+    };
+    const std::string foreign = "<Other><PARAM id=\"OSC1_1\" value=\"50\"/></Other>";
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", {} },
+        { "shorter than nine bytes", withHeader("VC2!", 0, "") },
+        { "wrong magic", withHeader("VC3!", 40, "<Kestavon><PRESET preset_name=\"X\"/></Kestavon>") },
+        { "zero length", withHeader("VC2!", 0, "<Kestavon><PRESET preset_name=\"X\"/></Kestavon>") },
+        { "length with the top bit set", withHeader("VC2!", 0x80000010u, "<Kestavon><PRESET preset_name=\"X\"/></Kestavon>") },
+        { "text that is not XML", withHeader("VC2!", 12, "not xml at all") },
+        { "another product's tag", withHeader("VC2!", static_cast<juce::uint32>(foreign.size()), foreign) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto processor = makeProcessor();
+        setAllAwayFromDefault(*processor);
+        processor->setPresetName("Keep");
+        processor->setCurrentProgram(5);
+        recordUndoableChange(*processor);
+
+        processor->setStateInformation(c.block.getData(), static_cast<int>(c.block.getSize()));
+
+        EXPECT_FALSE(processor->apvts.undoManager->canUndo());
+        EXPECT_EQ(processor->getPresetName(), "Keep");
+        EXPECT_EQ(processor->getCurrentProgram(), 5);
+        for (const auto& spec : kestavon::parameterTable)
+            EXPECT_FLOAT_EQ(value(*processor, spec.id), spec.defaultValue == spec.maximum ? spec.minimum : spec.maximum) << spec.id;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "TemporaryPresetRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Each test gets an empty preset root of its own; processors are built after the files it needs.
+class PresetTest : public ::testing::Test
+{
+public:
+    using Values = std::vector<std::pair<const char*, const char*>>;
+
+    TemporaryPresetRoot presets;
+
+    static std::unique_ptr<KestavonAudioProcessor> makeProcessor()
+    {
+        return std::make_unique<KestavonAudioProcessor>();
+    }
+
+    juce::File write(const juce::String& relativePath, const juce::String& text) const
+    {
+        const auto file = presets.root.getChildFile(relativePath);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(text);
+        return file;
+    }
+
+    juce::File makeFolder(const juce::String& relativePath) const
+    {
+        const auto folder = presets.root.getChildFile(relativePath);
+        folder.createDirectory();
+        return folder;
+    }
+
+    // A preset document with the given version attribute (none when null) and PARAM values.
+    static juce::String presetText(const char* version, const Values& values, const char* tag = "Kestavon")
+    {
+        juce::XmlElement document(tag);
+        if (version != nullptr)
+            document.createNewChildElement("VERSION")->setAttribute("version", version);
+        for (const auto& [id, value] : values)
+        {
+            auto* child = document.createNewChildElement("PARAM");
+            child->setAttribute("id", id);
+            child->setAttribute("value", value);
+        }
+        return document.toString();
+    }
+
+    static float value(KestavonAudioProcessor& processor, const char* id)
+    {
+        return processor.apvts.getRawParameterValue(id)->load();
+    }
+
+    static void set(KestavonAudioProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    }
+
+    // Moves every parameter away from its default (to its maximum, or its minimum when the
+    // default is the maximum).
+    static void setAllAwayFromDefault(KestavonAudioProcessor& processor)
+    {
+        for (const auto& spec : kestavon::parameterTable)
+            set(processor, spec.id, spec.defaultValue == spec.maximum ? spec.minimum : spec.maximum);
+    }
+
+    static void expectAllDefaults(KestavonAudioProcessor& processor)
+    {
+        for (const auto& spec : kestavon::parameterTable)
+            EXPECT_FLOAT_EQ(value(processor, spec.id), spec.defaultValue) << spec.id;
+    }
+
+    static std::vector<kestavon::PresetEntry> listOf(KestavonAudioProcessor& processor)
+    {
+        const auto list = processor.buildPresetList();
+        return { list.begin(), list.end() };
+    }
+
+    static std::vector<juce::String> pathOf(const juce::StringArray& path) { return { path.begin(), path.end() }; }
+};
+
+// Makes a change that the undo manager records, so that a test can see the history cleared.
+inline void recordUndoableChange(KestavonAudioProcessor& processor)
+{
+    processor.apvts.undoManager->beginNewTransaction();
+    processor.apvts.state.setProperty("probe", juce::Random::getSystemRandom().nextInt(), processor.apvts.undoManager);
+    ASSERT_TRUE(processor.apvts.undoManager->canUndo());
+}
+
+namespace kestavon
+{
+inline void PrintTo(const PresetEntry& entry, std::ostream* os)
+{
+    *os << "{" << entry.name << ", " << entry.type << "}";
+}
+} // namespace kestavon

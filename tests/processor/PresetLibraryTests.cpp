@@ -1,0 +1,167 @@
+#include "PresetFixture.h"
+#include "PresetRoot.h"
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using kestavon::PresetEntry;
+
+namespace
+{
+const auto anyPreset = PresetTest::presetText("1.1", {});
+}
+
+TEST_F(PresetTest, ListShowsFoldersThenFactoryThenUserPresetsEachSortedByCodePoint)
+{
+    for (const char* folder : { "beta", "alpha", "Alpha", "v1.2", "Pad.kvpreset" })
+        makeFolder(folder);
+    for (const char* file : { "Zed.kvfpreset", "Aa.kvfpreset", "Lead.kvfpreset", "Mid.kvpreset", "Bb.kvpreset",
+                              "Lead.kvpreset", "Lead.txt", "kvpreset", ".kvpreset" })
+        write(file, anyPreset);
+
+    auto processor = makeProcessor();
+    const std::vector<PresetEntry> expected = {
+        { "Alpha", 1 }, { "Pad.kvpreset", 1 }, { "alpha", 1 }, { "beta", 1 }, { "v1.2", 1 },
+        { "Aa", 3 }, { "Lead", 3 }, { "Zed", 3 },
+        { "Bb", 2 }, { "Lead", 2 }, { "Mid", 2 },
+    };
+    EXPECT_EQ(listOf(*processor), expected);
+
+    EXPECT_EQ(processor->getNumPrograms(), 11);
+    EXPECT_EQ(processor->getProgramName(6), "Lead");
+    EXPECT_EQ(processor->getProgramName(-1), "");
+    EXPECT_EQ(processor->getProgramName(11), "");
+
+    EXPECT_TRUE(processor->presetFileExists("Lead"));
+    EXPECT_FALSE(processor->presetFileExists("Pad")) << "a folder is not a preset file";
+    EXPECT_FALSE(processor->presetFileExists("Zed")) << "only user presets count";
+    EXPECT_TRUE(processor->presetFolderExists("Pad.kvpreset"));
+    EXPECT_FALSE(processor->presetFolderExists("Lead"));
+    EXPECT_FALSE(processor->presetFolderExists("Missing"));
+}
+
+TEST_F(PresetTest, BrowsingEntersDottedFoldersAndFallsBackToTheRootWhenAFolderIsMissing)
+{
+    makeFolder("Bass");
+    write("v1.2/Deep.kvpreset", anyPreset);
+    write("Notes.kvpreset", anyPreset);
+    auto processor = makeProcessor();
+    const auto rootList = listOf(*processor);
+
+    EXPECT_TRUE(processor->isAtPresetRoot());
+    EXPECT_EQ(processor->leavePresetFolder(), "");
+    EXPECT_TRUE(processor->isAtPresetRoot());
+
+    ASSERT_TRUE(processor->enterPresetFolder("v1.2"));
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "..", 0 }, { "Deep", 2 } }));
+    EXPECT_EQ(processor->getProgramName(0), "..");
+    EXPECT_FALSE(processor->isAtPresetRoot());
+    EXPECT_EQ(processor->leavePresetFolder(), "v1.2");
+    EXPECT_TRUE(processor->isAtPresetRoot());
+
+    // A path that names a file stays: the look-up tests existence only.
+    processor->enterPresetFolder("Notes.kvpreset");
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "..", 0 } }));
+    processor->leavePresetFolder();
+
+    processor->setCurrentProgram(7);
+    processor->enterPresetFolder("Bass");
+    processor->enterPresetFolder("Gone");
+    EXPECT_EQ(listOf(*processor), rootList);
+    EXPECT_TRUE(processor->isAtPresetRoot());
+    EXPECT_EQ(processor->getCurrentProgram(), 0);
+}
+
+TEST_F(PresetTest, SelectedPathMatchesOnlyTheExactFolderOfTheCurrentPreset)
+{
+    write("Bass/Sub.kvpreset", anyPreset);
+    makeFolder("bass");
+    auto processor = makeProcessor();
+    EXPECT_TRUE(processor->isBrowsingSelectedPath()) << "two empty paths";
+
+    processor->enterPresetFolder("Bass");
+    ASSERT_TRUE(processor->loadPresetFile("Sub", 0));
+    EXPECT_TRUE(processor->isBrowsingSelectedPath());
+
+    processor->leavePresetFolder();
+    EXPECT_FALSE(processor->isBrowsingSelectedPath()) << "the parent";
+
+    processor->enterPresetFolder("bass");
+    EXPECT_FALSE(processor->isBrowsingSelectedPath()) << "differs in case only";
+}
+
+TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamelessProgramAndProgramChangesLoadNothing)
+{
+    auto processor = makeProcessor();
+    EXPECT_EQ(processor->getNumPrograms(), 1);
+    EXPECT_EQ(processor->getProgramName(0), "");
+    EXPECT_EQ(processor->getPresetName(), "");
+
+    set(*processor, "OSC1_1", 33.0f);
+    processor->setCurrentProgram(3);
+    EXPECT_EQ(processor->getCurrentProgram(), 3);
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 33.0f);
+}
+
+// A host thread asks for program names while the editor moves through folders: every answer
+// must be a name of the folder being browsed at some moment.
+TEST_F(PresetTest, ProgramNamesAskedFromAnotherThreadStayConsistent)
+{
+    for (const char* file : { "Root A.kvfpreset", "Root B.kvpreset" })
+        write(file, anyPreset);
+    for (const char* file : { "Deep/Sub A.kvpreset", "Deep/Sub B.kvpreset", "Deep/Sub C.kvfpreset" })
+        write(file, anyPreset);
+    auto processor = makeProcessor();
+    const std::set<juce::String> valid = { "", "..", "Deep", "Root A", "Root B", "Sub A", "Sub B", "Sub C" };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> invalid { 0 };
+    std::thread host([&] {
+        while (!done.load())
+        {
+            const int count = processor->getNumPrograms();
+            if (count != 3 && count != 4)
+                ++invalid;
+            for (int i = -1; i <= count; ++i)
+                if (valid.count(processor->getProgramName(i)) == 0)
+                    ++invalid;
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        processor->enterPresetFolder("Deep");
+        processor->buildPresetList();
+        processor->leavePresetFolder();
+    }
+    done.store(true);
+    host.join();
+    EXPECT_EQ(invalid.load(), 0);
+}
+
+#if JUCE_LINUX
+TEST_F(PresetTest, RootComesFromTheOverrideOrElseTheUsersDataFolder)
+{
+    EXPECT_EQ(kestavon::presetRootLocation().getFullPathName(), presets.root.getFullPathName());
+
+    const auto previousDataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const auto restoreDataHome = [&] {
+        if (previousDataHome.isEmpty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
+    };
+
+    TemporaryPresetRoot::setRoot("relative/folder");
+    setenv("XDG_DATA_HOME", presets.base.getChildFile("data").getFullPathName().toRawUTF8(), 1);
+    const auto fromDataHome = kestavon::presetRootLocation();
+    unsetenv("XDG_DATA_HOME");
+    const auto fromHome = kestavon::presetRootLocation();
+    restoreDataHome();
+    TemporaryPresetRoot::setRoot(presets.root.getFullPathName());
+
+    EXPECT_EQ(fromDataHome.getFullPathName(), presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName());
+    EXPECT_EQ(fromHome.getFullPathName(), juce::File("~/.local/share/Dovrin/Kestavon").getFullPathName());
+}
+#endif

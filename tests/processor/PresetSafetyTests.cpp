@@ -1,0 +1,164 @@
+#include "PresetFixture.h"
+
+#include <cmath>
+#include <map>
+
+using kestavon::PresetEntry;
+
+namespace
+{
+// Every path below `folder` with the contents of its files, links not followed.
+std::map<juce::String, juce::String> treeOf(const juce::File& folder)
+{
+    std::map<juce::String, juce::String> tree;
+    for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                                  juce::File::FollowSymlinks::no))
+        tree[file.getRelativePathFrom(folder)] = file.isSymbolicLink() ? "link " + file.getNativeLinkedTarget()
+                                                 : file.isDirectory()   ? juce::String("folder")
+                                                                        : file.loadFileAsString();
+    return tree;
+}
+
+void restoreWithPath(KestavonAudioProcessor& processor, const juce::String& path)
+{
+    juce::XmlElement document("Kestavon");
+    document.createNewChildElement("PATH")->setAttribute("path", path);
+    document.createNewChildElement("SELECTED_PATH")->setAttribute("selected_path", path);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(document, block);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+} // namespace
+
+class HostilePresetTest : public PresetTest
+{
+protected:
+    const juce::File outside = presets.base.getChildFile("outside");
+
+    void SetUp() override
+    {
+        outside.createDirectory();
+        outside.getChildFile("Victim.kvpreset").replaceWithText(presetText("1.1", { { "OSC1_1", "99" } }));
+        outside.getChildFile("Victim.kvfpreset").replaceWithText(presetText("1.1", { { "OSC1_1", "98" } }));
+        write("Real.kvpreset", presetText("1.1", { { "OSC1_1", "12" } }));
+    }
+};
+
+TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEverywhere)
+{
+    auto processor = makeProcessor();
+    const auto outsideBefore = treeOf(outside);
+    const auto rootBefore = treeOf(presets.root);
+
+    const juce::String names[] = {
+        "", ".", "..", "...", "/tmp", "~", "~root", "a/../b", "../outside/Victim", "..\\outside\\Victim",
+        outside.getChildFile("Victim").getFullPathName(), "CON", "nul", "LPT1", "com9.txt", "Aux.kvpreset",
+        "tab\there", "line\nbreak", "Trailing.", "Trailing ", "Hash#1",
+    };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name.quoted().toStdString());
+        EXPECT_FALSE(processor->enterPresetFolder(name));
+        EXPECT_TRUE(processor->isAtPresetRoot());
+        EXPECT_FALSE(processor->presetFileExists(name));
+        EXPECT_FALSE(processor->presetFolderExists(name));
+        EXPECT_FALSE(processor->loadPresetFile(name, 0));
+        EXPECT_FALSE(processor->loadPresetFile(name, 1));
+        EXPECT_FALSE(processor->savePresetFile(name));
+        EXPECT_FALSE(processor->createPresetFolder(name));
+        EXPECT_FALSE(processor->deletePresetFile(name));
+        EXPECT_FALSE(processor->renamePresetFile("Real", name));
+        EXPECT_FALSE(processor->renamePresetFile(name, "Other"));
+
+        restoreWithPath(*processor, name);
+        EXPECT_TRUE(processor->getPresetPath().isEmpty()) << "a restored path that fails means the root";
+        EXPECT_TRUE(processor->getSelectedPresetPath().isEmpty());
+    }
+
+    restoreWithPath(*processor, "Real,../..");
+    EXPECT_TRUE(processor->getPresetPath().isEmpty());
+
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+    EXPECT_EQ(treeOf(presets.root), rootBefore);
+    EXPECT_EQ(presets.base.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
+    EXPECT_FALSE(juce::File("/tmp.kvpreset").exists());
+}
+
+TEST_F(HostilePresetTest, LinksOutOfTheRootAndDotOnlyFoldersAreNeitherListedNorFollowed)
+{
+    makeFolder("...");
+    write(".../Hidden.kvpreset", presetText("1.1", { { "OSC1_1", "97" } }));
+    write("Bass/Sub.kvpreset", presetText("1.1", { { "OSC1_1", "5" } }));
+    ASSERT_TRUE(outside.createSymbolicLink(presets.root.getChildFile("Escape"), false));
+    ASSERT_TRUE(outside.getChildFile("Victim.kvpreset").createSymbolicLink(presets.root.getChildFile("Stolen.kvpreset"), false));
+    ASSERT_TRUE(outside.getChildFile("Victim.kvfpreset").createSymbolicLink(presets.root.getChildFile("Stolen.kvfpreset"), false));
+    // Links that stay inside the root: a folder is followed, a file leading out of its folder is not.
+    ASSERT_TRUE(presets.root.getChildFile("Bass").createSymbolicLink(presets.root.getChildFile("Fav"), false));
+    ASSERT_TRUE(presets.root.getChildFile("Real.kvpreset").createSymbolicLink(presets.root.getChildFile("Bass/Up.kvpreset"), false));
+    const auto outsideBefore = treeOf(outside);
+
+    auto processor = makeProcessor();
+    EXPECT_EQ(processor->getPresetName(), "Real");
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
+    const std::vector<PresetEntry> rootList = { { "Bass", 1 }, { "Fav", 1 }, { "Real", 2 } };
+    EXPECT_EQ(listOf(*processor), rootList);
+
+    EXPECT_FALSE(processor->loadPresetFile("Stolen", 0));
+    EXPECT_FALSE(processor->loadPresetFile("Stolen", 1));
+    EXPECT_FALSE(processor->presetFileExists("Stolen"));
+    EXPECT_FALSE(processor->savePresetFile("Stolen"));
+    EXPECT_FALSE(processor->deletePresetFile("Stolen"));
+    EXPECT_FALSE(processor->renamePresetFile("Stolen", "Mine"));
+    EXPECT_FALSE(processor->renamePresetFile("Real", "Stolen"));
+    EXPECT_FALSE(processor->presetFolderExists("Escape"));
+    EXPECT_FALSE(processor->createPresetFolder("Escape"));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
+
+    // The name is plain, so it is entered, but the look-up refuses to leave the root.
+    EXPECT_TRUE(processor->enterPresetFolder("Escape"));
+    EXPECT_EQ(listOf(*processor), rootList);
+    EXPECT_TRUE(processor->isAtPresetRoot());
+
+    restoreWithPath(*processor, "Escape");
+    ASSERT_TRUE(processor->savePresetFile("New"));
+    EXPECT_TRUE(presets.root.getChildFile("New.kvpreset").existsAsFile());
+
+    ASSERT_TRUE(processor->enterPresetFolder("Fav"));
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "..", 0 }, { "Sub", 2 } }));
+    EXPECT_TRUE(processor->loadPresetFile("Sub", 0));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 5.0f);
+    EXPECT_FALSE(processor->loadPresetFile("Up", 0));
+
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+}
+
+TEST_F(PresetTest, ValuesThatAreNotFiniteNumbersGiveTheDefault)
+{
+    const Values values = {
+        { "FILTER_1", "nan" }, { "MIX_1", "inf" }, { "OUTPUT_2", "-inf" }, { "ENV1_3", "1e999" },
+        { "NOISE_FREQ", "1e300" }, { "GLOBAL_TUNE", "NaN" }, { "OSC2_1", "25" },
+    };
+    write("Odd.kvpreset", presetText("1.1", values));
+    auto fromFile = makeProcessor();
+    auto fromState = makeProcessor();
+    setAllAwayFromDefault(*fromFile);
+    setAllAwayFromDefault(*fromState);
+
+    ASSERT_TRUE(fromFile->loadPresetFile("Odd", 0));
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(presetText(nullptr, values)), block);
+    fromState->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+
+    for (auto* processor : { fromFile.get(), fromState.get() })
+    {
+        for (const auto& [id, text] : values)
+        {
+            const auto& spec = kestavon::parameterTable[kestavon::findParameter(id)];
+            const float expected = juce::String(id) == "OSC2_1" ? 25.0f : spec.defaultValue;
+            EXPECT_FLOAT_EQ(value(*processor, id), expected) << id;
+            EXPECT_FLOAT_EQ(processor->engine.stored(spec.engineIndex), expected) << id;
+        }
+        for (const auto& spec : kestavon::parameterTable)
+            EXPECT_TRUE(std::isfinite(processor->engine.stored(spec.engineIndex))) << spec.id;
+    }
+}
