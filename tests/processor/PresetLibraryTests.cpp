@@ -105,7 +105,7 @@ TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamelessProgramAndProgramChanges
 }
 
 // A host thread asks for program names while the editor moves through folders: every answer
-// must be a name of the folder being browsed at some moment.
+// must be a name of the folder being browsed at some moment, and the path it sees is whole.
 TEST_F(PresetTest, ProgramNamesAskedFromAnotherThreadStayConsistent)
 {
     for (const char* file : { "Root A.kvfpreset", "Root B.kvpreset" })
@@ -118,21 +118,27 @@ TEST_F(PresetTest, ProgramNamesAskedFromAnotherThreadStayConsistent)
     std::atomic<bool> done { false };
     std::atomic<int> invalid { 0 };
     std::thread host([&] {
-        while (!done.load())
+        for (int round = 0; !done.load(); ++round)
         {
-            const int count = processor->getNumPrograms();
-            if (count != 3 && count != 4)
-                ++invalid;
-            for (int i = -1; i <= count; ++i)
-                if (valid.count(processor->getProgramName(i)) == 0)
-                    ++invalid;
+            if (round % 64 == 0)
+            {
+                const int count = processor->getNumPrograms();
+                invalid += count != 3 && count != 4;
+                for (int i = -1; i <= count; ++i)
+                    invalid += valid.count(processor->getProgramName(i)) == 0;
+            }
+            const auto path = processor->getPresetPath();
+            invalid += path.size() > 2 || (path.size() >= 1 && path[0] != "Deep");
         }
     });
 
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 20000; ++i)
     {
         processor->enterPresetFolder("Deep");
-        processor->buildPresetList();
+        processor->enterPresetFolder("Deeper");
+        if (i % 100 == 0)
+            processor->buildPresetList(); // "Deeper" is missing: falls back to the root
+        processor->leavePresetFolder();
         processor->leavePresetFolder();
     }
     done.store(true);
