@@ -1,8 +1,9 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 using namespace kestavon;
 
@@ -47,14 +48,22 @@ void migrateFromOldRate(juce::XmlElement& document)
     bpm->setAttribute("value", 0);
 }
 
-// The shortest text that reads back as the same float, so saved values load exactly.
+// The shortest text that reads back as the same float, so saved values load exactly. The
+// classic locale keeps the decimal point a point whatever locale the host has set.
 juce::String exactFloatText(float value)
 {
-    char text[32] = {};
+    std::string text;
     for (int digits = 6; digits <= 9; ++digits)
     {
-        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value)
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(digits) << value;
+        text = out.str();
+
+        std::istringstream in(text);
+        in.imbue(std::locale::classic());
+        float readBack = 0.0f;
+        if ((in >> readBack) && readBack == value)
             break;
     }
     return text;
