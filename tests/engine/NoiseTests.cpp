@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,6 +16,13 @@ struct NoiseFixture : ::testing::Test
 {
     std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
     kestavon::SynthVoice& voice = engine->voices[0];
+
+    // A fixed generator state keeps the spectral estimates reproducible from run to run.
+    NoiseFixture()
+    {
+        const uint32_t seed[4] = { 123456789u, 362436069u, 521288629u, 88675123u };
+        std::copy(std::begin(seed), std::end(seed), engine->rngState);
+    }
 
     // Level 10 passes the held value through unscaled.
     void configure(float sampleRate, float holdSetting, int type)
@@ -159,6 +167,8 @@ TEST_F(NoiseFixture, PinkFallsThreeDecibelsPerOctaveWhereWhiteIsFlat)
     for (const auto e : { Expectation { 0, 0.0 }, Expectation { 1, -3.0 } })
     {
         configure(holdRate, 127.0f, e.type);
+        for (int i = 0; i < 8192; ++i) // let the slowest pink pole settle before measuring
+            voice.renderNoise();
         const auto densities = octaveDensities(100);
         for (size_t i = 1; i < densities.size(); ++i)
             EXPECT_NEAR(densities[i] - densities[i - 1], e.slope, 1.0) << "type " << e.type << ", octave " << i;
