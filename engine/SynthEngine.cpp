@@ -181,6 +181,11 @@ float SynthEngine::whiteNoiseSample() noexcept
     return static_cast<float>((static_cast<double>(r & 0x7FFFu) - 16383.5) * (1.0 / 16383.5));
 }
 
+void SynthEngine::seedRandom(uint64_t seed) noexcept
+{
+    seedRandomState(rngState, seed);
+}
+
 float SynthEngine::nextDriftRate() noexcept
 {
     return static_cast<float>((nextRandom() & 0x7FFFu) % 100u + 1u) * 0.1f;

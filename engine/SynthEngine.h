@@ -68,6 +68,12 @@ public:
     float whiteNoiseSample() noexcept;
     // A fresh drift speed for the random wanderers, 0.1 to 10.0 in steps of 0.1.
     float nextDriftRate() noexcept;
+    // Restarts the generator from a fixed seed, for repeatable renders (tests, offline renders).
+    void seedRandom(uint64_t seed) noexcept;
+
+    // One stereo sample into outputLeft / outputRight: voices, smoothing, oscilloscope, delay,
+    // width, volume and the output guard (Render.cpp).
+    void renderSample() noexcept;
 
     // Fixed low-pass coefficients of the delay's two output filters; made once, at 44100 Hz.
     void computeOutputFilterCoefficients(float frequency) noexcept;

@@ -84,6 +84,9 @@ struct SynthVoice
 
     bool isSounding() const noexcept { return ampState > Off; }
 
+    // Adds this voice's sample, panned, to left and right and unpanned to sum (Render.cpp).
+    void renderVoice(float& left, float& right, float& sum) noexcept;
+
     // The voice filters: coefficients follow the cutoff, tracking and modulation every sample.
     float lowPassFilter(float x) noexcept;
     float highPassFilter(float x) noexcept;

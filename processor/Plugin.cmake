@@ -34,6 +34,7 @@ juce_generate_juce_header(Kestavon)
 
 target_sources(Kestavon PRIVATE
     processor/PluginProcessor.cpp
+    processor/BlockProcessing.cpp
     processor/ParameterTable.cpp
     processor/PresetRoot.cpp
     processor/PresetLibrary.cpp

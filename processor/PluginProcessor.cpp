@@ -25,30 +25,6 @@ bool KestavonAudioProcessor::isMidiEffect() const { return false; }
 double KestavonAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 void KestavonAudioProcessor::releaseResources() {}
 
-void KestavonAudioProcessor::prepareToPlay(double newSampleRate, int)
-{
-    const auto rate = static_cast<float>(newSampleRate);
-    sampleRate = rate;
-    engine.sampleRate = rate;
-    engine.invSampleRate = 1.0f / rate;
-
-    engine.midiTableInit();
-
-    for (int i = 0; i < numParameters; ++i)
-        rawParameterValues[i] = apvts.getRawParameterValue(parameterTable[i].id);
-
-    for (const int engineIndex : preparePushOrder)
-        engine.setParameter(engineIndex, rawParameterValues[findParameterByEngineIndex(engineIndex)]->load());
-}
-
-void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    engine.applyPendingRequests();
-    midi.clear();
-}
-
 bool KestavonAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* KestavonAudioProcessor::createEditor()

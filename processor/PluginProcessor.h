@@ -69,6 +69,9 @@ public:
 
     // Preset files (PresetFiles.cpp). Each reports whether it did what was asked.
     bool loadPresetFile(const juce::String& name, int isFactory);
+    // The parameter values of any preset file, wherever it lies; the browser's bookkeeping
+    // stays as it is (used by the render tool).
+    bool loadPresetFromFile(const juce::File& file);
     void loadInitialPreset();
     bool savePresetFile(const juce::String& name);
     bool deletePresetFile(const juce::String& name);
@@ -90,6 +93,13 @@ public:
     kestavon::SynthEngine engine;
 
 private:
+    // Block processing helpers (BlockProcessing.cpp), audio thread only.
+    void updateHostTempo();
+    void handleMidiEvent(const juce::uint8* data, int size);
+    void noteOn(int note, int velocity);
+    void noteOff(int note);
+    void pushHeldNote(int note, int velocity);
+
     double hostBpm = 120.0;
     std::atomic<float>* rawParameterValues[kestavon::numParameters] = {};
     std::atomic<int> currentProgram { 0 };

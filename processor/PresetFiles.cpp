@@ -101,6 +101,16 @@ bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFact
 {
     const auto browsed = lookUpBrowsedFolder();
     const auto file = browsed.childNamed(name, isFactory == 1 ? factoryPresetExtension : userPresetExtension);
+    if (!loadPresetFromFile(file))
+        return false;
+
+    const juce::ScopedLock lock(presetLock);
+    selectedPresetPath = browsed.path;
+    return true;
+}
+
+bool KestavonAudioProcessor::loadPresetFromFile(const juce::File& file)
+{
     if (!file.existsAsFile())
         return false;
 
@@ -116,9 +126,6 @@ bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFact
 
     replaceParameterState(*document);
     undoManager.clearUndoHistory();
-
-    const juce::ScopedLock lock(presetLock);
-    selectedPresetPath = browsed.path;
     return true;
 }
 

@@ -362,7 +362,7 @@ TEST(HostRendering, NewRateBetweenBlocksWhileANoteSounds)
     if (heldPeaks.front() == 0.0f)
         GTEST_SKIP() << "a held note renders silence: the plug-in does not render notes yet";
     for (size_t i = 0; i < heldPeaks.size(); ++i)
-        EXPECT_GT(heldPeaks[i], 1.0e-3f) << "silent after rate change " << i;
+        EXPECT_GT(heldPeaks[i], 1.0e-4f) << "silent after rate change " << i; // default Volume: -60 dB
     EXPECT_LT(tail.peak, 1.0e-5f);
 }
 

@@ -1,0 +1,196 @@
+#include "SynthEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using kestavon::SynthEngine;
+namespace param = kestavon::param;
+
+namespace
+{
+// An engine with a plain sustained saw on oscillator 1 at full volume, no aftertouch gating.
+std::unique_ptr<SynthEngine> makeRenderEngine()
+{
+    auto engine = std::make_unique<SynthEngine>();
+    engine->seedRandom(7);
+    const std::pair<param::Index, float> patch[] = {
+        { param::OSC1_1, 50 },     { param::MIX_1, 5 },        { param::ENV1_1, 0.001f }, { param::ENV1_5, 0.001f },
+        { param::ENV1_2, 1 },      { param::ENV1_3, 100 },     { param::ENV1_4, 0.01f },  { param::ENV2_1, 0.001f },
+        { param::ENV2_5, 0.001f }, { param::ENV2_2, 1 },       { param::ENV2_3, 100 },    { param::ENV2_4, 0.01f },
+        { param::FILTER_1, 12000 }, { param::FILTER_2, 20 },   { param::AFTERTOUCH_1, 4 }, { param::OUTPUT_2, 20 },
+        { param::DELAY_1, 0.05f }, { param::DELAY_4, 50 },     { param::TRACKING, 2 },    { param::H_SCALE, 1 },
+        { param::V_SCALE, 1 },
+    };
+    for (const auto& [index, value] : patch)
+        engine->setParameter(index, value);
+    engine->renderSample(); // no voice yet: every smoothed value jumps to its target
+    return engine;
+}
+
+bool anyVoiceSounding(const SynthEngine& engine)
+{
+    for (const auto& voice : engine.voices)
+        if (voice.isSounding())
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(Render, CutoffGlidesWhileAVoiceSoundsAndJumpsWhenSilent)
+{
+    auto engine = makeRenderEngine();
+    engine->noteOnPoly(60, 100);
+    engine->setParameter(param::FILTER_1, 20);
+    int samples = 0;
+    while (engine->smoothedLowPassCutoff != 20.0f && samples < 10000)
+    {
+        engine->renderSample();
+        ++samples;
+    }
+    EXPECT_EQ(samples, 3994) << "(12000 - 20) / 3 per sample";
+
+    auto silent = makeRenderEngine();
+    silent->setParameter(param::FILTER_1, 20);
+    silent->setParameter(param::FILTER_2, 5000);
+    silent->renderSample();
+    EXPECT_EQ(silent->smoothedLowPassCutoff, 20.0f);
+    EXPECT_EQ(silent->smoothedHighPassCutoff, 5000.0f);
+}
+
+TEST(Render, PitchBendGlidesOverAboutTenThousandSamples)
+{
+    auto engine = makeRenderEngine();
+    engine->noteOnPoly(60, 100);
+    engine->pitchBend = 1.0f;
+    int samples = 0;
+    while (engine->smoothedPitchBend != 1.0f && samples < 20000)
+    {
+        engine->renderSample();
+        ++samples;
+    }
+    EXPECT_NEAR(samples, 10000, 5);
+}
+
+TEST(Render, VolumeSetsTheOutputGain)
+{
+    struct Case
+    {
+        float volume, gain;
+    };
+    for (const auto& c : { Case { 20, 1.0f }, Case { 10, 0.001f }, Case { 0, 0.0f } })
+    {
+        auto engine = makeRenderEngine();
+        engine->setParameter(param::OUTPUT_2, c.volume);
+        engine->renderSample(); // silent: the smoothed Volume jumps, the gain waits for a voice
+        engine->noteOnPoly(60, 100);
+        engine->renderSample();
+        EXPECT_FLOAT_EQ(engine->outputGain, c.gain) << c.volume;
+    }
+
+    // Moving the Volume while a note sounds ramps the gain by 0.01 of Volume per sample.
+    auto engine = makeRenderEngine();
+    engine->noteOnPoly(60, 100);
+    engine->renderSample();
+    engine->setParameter(param::OUTPUT_2, 10);
+    for (int i = 0; i < 500; ++i)
+        engine->renderSample();
+    EXPECT_NEAR(engine->smoothedVolume, 15.0f, 1e-3f);
+    EXPECT_EQ(engine->outputGain, std::pow(10.0f, engine->smoothedVolume * 0.3f - 6.0f));
+}
+
+TEST(Render, ANoteSoundsAndDiesAway)
+{
+    auto engine = makeRenderEngine();
+    engine->noteOnPoly(69, 127);
+    float peak = 0;
+    for (int i = 0; i < 4410; ++i)
+    {
+        engine->renderSample();
+        peak = std::max(peak, std::abs(engine->outputLeft));
+        ASSERT_EQ(engine->outputLeft, engine->outputRight) << "centred, no delay";
+    }
+    EXPECT_GT(peak, 0.1f);
+    engine->noteOnPoly(69, 0);
+    for (int i = 0; i < 4410; ++i)
+        engine->renderSample();
+    EXPECT_FALSE(anyVoiceSounding(*engine));
+    EXPECT_EQ(engine->outputLeft, 0.0f);
+}
+
+TEST(Render, AmplitudeAftertouchSilencesANoteWithoutPressure)
+{
+    auto engine = makeRenderEngine();
+    engine->setParameter(param::AFTERTOUCH_1, 0);
+    engine->setParameter(param::AFTERTOUCH_2, 100);
+    engine->noteOnPoly(60, 100);
+    for (int i = 0; i < 2000; ++i)
+    {
+        engine->renderSample();
+        ASSERT_EQ(engine->outputLeft, 0.0f);
+    }
+    engine->channelPressure = 100;
+    for (int i = 0; i < 2000; ++i)
+        engine->renderSample();
+    EXPECT_NE(engine->outputLeft, 0.0f);
+}
+
+TEST(Render, ZeroWidthPutsTheMidSignalOnBothChannels)
+{
+    auto engine = makeRenderEngine();
+    engine->setParameter(param::PAN, 1);
+    engine->setParameter(param::DELAY_4, 0);
+    engine->setParameter(param::DELAY_3, 40);
+    engine->setParameter(param::DELAY_2, 60);
+    for (int note = 0; note < 6; ++note)
+        engine->noteOnPoly(static_cast<float>(48 + 5 * note), 100);
+    for (int i = 0; i < 20000; ++i)
+    {
+        engine->renderSample();
+        ASSERT_EQ(engine->outputLeft, engine->outputRight);
+    }
+}
+
+TEST(Render, OutputGuardSilencesRunawayAndNonFiniteSamples)
+{
+    // A ring full of runaway feedback: the wet signal is far beyond 1e15.
+    auto engine = makeRenderEngine();
+    engine->setParameter(param::DELAY_3, 100);
+    for (auto& cell : engine->delayLineRight)
+        cell = 1e18f;
+    engine->renderSample();
+    EXPECT_EQ(engine->outputRight, 0.0f);
+
+    // A gain that is not a number never reaches the host.
+    auto nan = makeRenderEngine();
+    nan->noteOnPoly(60, 100);
+    nan->outputGain = std::numeric_limits<float>::quiet_NaN();
+    nan->renderSample();
+    EXPECT_EQ(nan->outputLeft, 0.0f);
+    EXPECT_EQ(nan->outputRight, 0.0f);
+}
+
+TEST(Render, TheDelayTailOutlivesTheVoices)
+{
+    auto engine = makeRenderEngine();
+    engine->setParameter(param::DELAY_1, 0.2f);
+    engine->setParameter(param::DELAY_2, 50);
+    engine->setParameter(param::DELAY_3, 50);
+    engine->noteOnPoly(60, 100);
+    for (int i = 0; i < 2000; ++i)
+        engine->renderSample();
+    engine->noteOnPoly(60, 0);
+    for (int i = 0; i < 2000; ++i)
+        engine->renderSample();
+    ASSERT_FALSE(anyVoiceSounding(*engine));
+
+    float tail = 0;
+    for (int i = 0; i < 8820; ++i)
+    {
+        engine->renderSample();
+        tail = std::max(tail, std::abs(engine->outputLeft));
+    }
+    EXPECT_GT(tail, 0.01f);
+}

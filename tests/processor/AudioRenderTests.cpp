@@ -1,0 +1,146 @@
+// Listening tests through the processor, driven as a host drives it.
+
+#include "OfflineRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+using namespace kestavon;
+
+#ifndef KESTAVON_GOLDEN_DIR
+ #error "KESTAVON_GOLDEN_DIR must name the folder of the reference renders"
+#endif
+
+namespace
+{
+std::unique_ptr<KestavonAudioProcessor> makeProcessor(juce::uint64 seed)
+{
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    processor->engine.seedRandom(seed);
+    render::resetToDefaults(*processor);
+    return processor;
+}
+
+juce::AudioBuffer<float> readWav(const juce::File& file)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+} // namespace
+
+// A short phrase with the demo patch, compared with the reference kept beside this test, so
+// that speed work cannot change the sound unnoticed. Set KESTAVON_UPDATE_GOLDEN=1 to write a
+// new reference after a change to the sound that is meant.
+TEST(AudioRender, TheDemoPhraseSoundsAsItsReference)
+{
+    auto processor = makeProcessor(2024);
+    juce::String error;
+    for (const auto& [id, value] : render::demoPatch())
+        ASSERT_TRUE(render::setParameterValue(*processor, id, value, error)) << error;
+
+    juce::MidiMessageSequence phrase;
+    const auto demo = render::demoPhrase();
+    for (int i = 0; i < demo.getNumEvents(); ++i)
+        if (demo.getEventTime(i) < 1.0)
+            phrase.addEvent(demo.getEventPointer(i)->message);
+    phrase.updateMatchedPairs();
+
+    render::RenderSettings settings;
+    settings.sampleRate = 44100;
+    settings.blockSize = 300; // not a power of two: block edges fall anywhere
+    settings.tailSeconds = 0.4;
+    const auto audio = render::renderSequence(*processor, phrase, settings);
+
+    const auto reference = juce::File(KESTAVON_GOLDEN_DIR).getChildFile("demo-phrase.wav");
+    if (std::getenv("KESTAVON_UPDATE_GOLDEN") != nullptr)
+    {
+        ASSERT_TRUE(render::writeWav(reference, audio, settings.sampleRate, 24, error)) << error;
+        GTEST_SKIP() << "wrote " << reference.getFullPathName();
+    }
+
+    const auto expected = readWav(reference);
+    ASSERT_EQ(expected.getNumChannels(), audio.getNumChannels()) << "missing reference " << reference.getFullPathName();
+    ASSERT_EQ(expected.getNumSamples(), audio.getNumSamples());
+    ASSERT_GT(audio.getMagnitude(0, audio.getNumSamples()), 0.1f) << "the phrase is audible";
+
+    // 24-bit storage rounds by 6e-8; anything beyond a hundred times that is a change of sound.
+    float worst = 0;
+    int worstSample = 0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float difference = std::abs(audio.getSample(channel, i) - expected.getSample(channel, i));
+            if (difference > worst)
+            {
+                worst = difference;
+                worstSample = i;
+            }
+        }
+    EXPECT_LT(worst, 1e-5f) << "largest difference at sample " << worstSample;
+}
+
+// Random legal parameter moves and notes, block sizes and controller messages for a few
+// seconds at three rates: every sample must stay a finite, sane number.
+TEST(AudioRender, RandomPlayingStaysFiniteAndBounded)
+{
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        std::mt19937 random(static_cast<unsigned>(rate));
+        auto processor = makeProcessor(static_cast<juce::uint64>(rate));
+        juce::String error;
+        ASSERT_TRUE(render::setParameterValue(*processor, "OUTPUT_2", 20, error));
+        processor->setRateAndBufferSizeDetails(rate, 1024);
+        processor->prepareToPlay(rate, 1024);
+
+        auto& parameters = processor->getParameters();
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        juce::AudioBuffer<float> buffer(2, 1024);
+        juce::MidiBuffer midi;
+        float peak = 0;
+        long rendered = 0;
+        while (rendered < static_cast<long>(4 * rate))
+        {
+            for (int moves = static_cast<int>(random() % 4); moves > 0; --moves)
+                parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))]->setValueNotifyingHost(unit(random));
+
+            midi.clear();
+            for (int events = static_cast<int>(random() % 4); events > 0; --events)
+            {
+                const int note = 16 + static_cast<int>(random() % 100);
+                switch (random() % 6)
+                {
+                    case 0: midi.addEvent(juce::MidiMessage::noteOff(1, note), 0); break;
+                    case 1: midi.addEvent(juce::MidiMessage::pitchWheel(1, static_cast<int>(random() % 16384)), 0); break;
+                    case 2: midi.addEvent(juce::MidiMessage::channelPressureChange(1, static_cast<int>(random() % 128)), 0); break;
+                    case 3: midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, static_cast<int>(random() % 128)), 0); break;
+                    default: midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(1 + random() % 127)), 0); break;
+                }
+            }
+
+            const int samples = 1 + static_cast<int>(random() % 1024);
+            buffer.setSize(2, samples, false, false, true);
+            processor->processBlock(buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < samples; ++i)
+                {
+                    const float x = buffer.getSample(channel, i);
+                    ASSERT_TRUE(std::isfinite(x)) << rate << " Hz, sample " << rendered + i;
+                    peak = std::max(peak, std::abs(x));
+                }
+            rendered += samples;
+        }
+        EXPECT_LT(peak, 1000.0f) << rate << " Hz";
+    }
+}

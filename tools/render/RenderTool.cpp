@@ -1,0 +1,200 @@
+// kestavon_render: plays the synth without a host. It drives the processor as a host would
+// (prepareToPlay, then processBlock in blocks with MIDI) and writes the result to a WAV file.
+
+#include "OfflineRender.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace kestavon;
+
+namespace
+{
+const char* const usage =
+    "usage: kestavon_render [options] [ID=value ...] output.wav\n"
+    "\n"
+    "Renders MIDI through the Kestavon processor to a WAV file.\n"
+    "\n"
+    "  --midi FILE      a standard MIDI file (all tracks); without it, a built-in demo phrase\n"
+    "  --demo           the built-in phrase with the demo patch (a good first listen)\n"
+    "  --preset FILE    parameter values from a preset file (.kvpreset or .kvfpreset)\n"
+    "  --rate HZ        sample rate (default 48000)\n"
+    "  --block N        block size in samples (default 512)\n"
+    "  --tail SECONDS   audio rendered after the last MIDI event (default 2.5)\n"
+    "  --bits 16|24|32  WAV sample format; 32 is float (default 24)\n"
+    "  --seed N         fix the random generator (noise, drift, scatter) for repeatable renders\n"
+    "  ID=value         a parameter in its own units, e.g. FILTER_1=800 OUTPUT_2=16\n"
+    "\n"
+    "Every parameter starts from its default; then the demo patch (--demo), the preset and the\n"
+    "ID=value settings apply in that order. The default Volume (OUTPUT_2=10) is -60 dB: raise it\n"
+    "(about 16 to 18) to hear a plain patch.\n";
+
+int fail(const juce::String& message)
+{
+    std::fprintf(stderr, "kestavon_render: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+bool parseNumber(const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || !trimmed.containsOnly("0123456789.-+eE"))
+        return false;
+    value = trimmed.getDoubleValue();
+    return std::isfinite(value);
+}
+
+struct Options
+{
+    juce::File midiFile, presetFile, output;
+    bool demo = false;
+    render::RenderSettings settings;
+    int bits = 24;
+    bool seeded = false;
+    juce::uint64 seed = 0;
+    render::ParameterValues assignments;
+};
+
+// Returns an empty string when the arguments are good, else what is wrong.
+juce::String parseArguments(const juce::StringArray& args, Options& options)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto needsValue = [&](juce::String& value) {
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        juce::String value;
+        double number = 0;
+
+        if (arg == "--help" || arg == "-h")
+            return "help";
+        if (arg == "--demo")
+            options.demo = true;
+        else if (arg == "--midi" || arg == "--preset")
+        {
+            if (!needsValue(value))
+                return arg + " needs a file";
+            (arg == "--midi" ? options.midiFile : options.presetFile) = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        }
+        else if (arg == "--rate" || arg == "--block" || arg == "--tail" || arg == "--bits" || arg == "--seed")
+        {
+            if (!needsValue(value) || !parseNumber(value, number))
+                return arg + " needs a number";
+            if (arg == "--rate")
+            {
+                if (number < 8000 || number > 768000)
+                    return "the rate must lie between 8000 and 768000 Hz";
+                options.settings.sampleRate = number;
+            }
+            else if (arg == "--block")
+            {
+                if (number < 1 || number > 65536)
+                    return "the block size must lie between 1 and 65536";
+                options.settings.blockSize = static_cast<int>(number);
+            }
+            else if (arg == "--tail")
+            {
+                if (number < 0 || number > 600)
+                    return "the tail must lie between 0 and 600 seconds";
+                options.settings.tailSeconds = number;
+            }
+            else if (arg == "--bits")
+                options.bits = static_cast<int>(number);
+            else
+            {
+                options.seeded = true;
+                options.seed = static_cast<juce::uint64>(std::abs(number));
+            }
+        }
+        else if (arg.startsWith("-"))
+            return "unknown option " + arg;
+        else if (arg.containsChar('='))
+        {
+            const auto id = arg.upToFirstOccurrenceOf("=", false, false).trim();
+            if (!parseNumber(arg.fromFirstOccurrenceOf("=", false, false), number))
+                return "the value in " + arg + " is not a number";
+            options.assignments.emplace_back(id, static_cast<float>(number));
+        }
+        else if (options.output == juce::File())
+            options.output = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
+        else
+            return "more than one output file given (" + arg + ")";
+    }
+    if (options.output == juce::File())
+        return "no output file given";
+    if (!options.output.hasFileExtension(".wav"))
+        return "the output file must end in .wav";
+    return {};
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::CharPointer_UTF8(argv[i]));
+
+    Options options;
+    if (const auto problem = parseArguments(args, options); problem.isNotEmpty())
+    {
+        if (problem == "help")
+        {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        std::fputs(usage, stderr);
+        return fail(problem);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    juce::MidiMessageSequence sequence;
+    juce::String error;
+    if (options.midiFile != juce::File())
+    {
+        if (!render::readMidiFile(options.midiFile, sequence, error))
+            return fail(error);
+    }
+    else
+        sequence = render::demoPhrase();
+
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    render::resetToDefaults(*processor);
+    if (options.demo)
+        for (const auto& [id, value] : render::demoPatch())
+            if (!render::setParameterValue(*processor, id, value, error))
+                return fail(error);
+    if (options.presetFile != juce::File() && !render::applyPresetFile(*processor, options.presetFile, error))
+        return fail(error);
+    for (const auto& [id, value] : options.assignments)
+        if (!render::setParameterValue(*processor, id, value, error))
+            return fail(error);
+    if (options.seeded)
+        processor->engine.seedRandom(options.seed);
+
+    const auto audio = render::renderSequence(*processor, sequence, options.settings);
+    if (!render::writeWav(options.output, audio, options.settings.sampleRate, options.bits, error))
+        return fail(error);
+
+    float peak = 0;
+    double sumOfSquares = 0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        peak = juce::jmax(peak, audio.getMagnitude(channel, 0, audio.getNumSamples()));
+        const float rms = audio.getRMSLevel(channel, 0, audio.getNumSamples());
+        sumOfSquares += static_cast<double>(rms) * rms;
+    }
+    const double rms = std::sqrt(sumOfSquares / juce::jmax(1, audio.getNumChannels()));
+    std::printf("%s: %.2f s at %.0f Hz, %d channels, peak %.1f dBFS, RMS %.1f dBFS\n",
+                options.output.getFullPathName().toRawUTF8(), audio.getNumSamples() / options.settings.sampleRate,
+                options.settings.sampleRate, audio.getNumChannels(), juce::Decibels::gainToDecibels(peak, -120.0f),
+                juce::Decibels::gainToDecibels(static_cast<float>(rms), -120.0f));
+    if (peak >= 1.0f)
+        std::printf("warning: the peak reaches full scale; lower OUTPUT_2 (Volume)\n");
+    return 0;
+}
