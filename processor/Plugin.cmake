@@ -40,6 +40,8 @@ target_sources(Kestavon PRIVATE
     processor/PresetLibrary.cpp
     processor/PresetFiles.cpp
     processor/PluginState.cpp
+    editor/ColourTheme.cpp
+    editor/LookAndFeel.cpp
 )
 
 target_include_directories(Kestavon PUBLIC
