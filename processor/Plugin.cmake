@@ -42,6 +42,11 @@ target_sources(Kestavon PRIVATE
     processor/PluginState.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
+    editor/controls/ControlSupport.cpp
+    editor/controls/Knobs.cpp
+    editor/controls/Levers.cpp
+    editor/controls/MenuButtons.cpp
+    editor/controls/SelectButton.cpp
 )
 
 target_include_directories(Kestavon PUBLIC

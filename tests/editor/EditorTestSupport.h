@@ -5,6 +5,8 @@
 #include "BinaryData.h"
 #include "ColourTheme.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <vector>
 
@@ -195,6 +197,14 @@ struct Recording
     }
     RecordingContext* operator->() const { return context.get(); }
 };
+
+inline void expectRect(juce::Rectangle<float> actual, juce::Rectangle<float> expected, float tolerance = 0.01f)
+{
+    EXPECT_NEAR(actual.getX(), expected.getX(), tolerance) << actual.toString();
+    EXPECT_NEAR(actual.getY(), expected.getY(), tolerance) << actual.toString();
+    EXPECT_NEAR(actual.getWidth(), expected.getWidth(), tolerance) << actual.toString();
+    EXPECT_NEAR(actual.getHeight(), expected.getHeight(), tolerance) << actual.toString();
+}
 
 inline juce::String withoutSpaces(const juce::String& s) { return s.removeCharacters(" "); }
 

@@ -5,17 +5,7 @@
 
 using editortest::Recording;
 using editortest::RecordingContext;
-
-namespace
-{
-void expectRect(juce::Rectangle<float> actual, float x, float y, float w, float h, float tolerance = 0.01f)
-{
-    EXPECT_NEAR(actual.getX(), x, tolerance) << actual.toString();
-    EXPECT_NEAR(actual.getY(), y, tolerance) << actual.toString();
-    EXPECT_NEAR(actual.getWidth(), w, tolerance) << actual.toString();
-    EXPECT_NEAR(actual.getHeight(), h, tolerance) << actual.toString();
-}
-} // namespace
+using editortest::expectRect;
 
 TEST(ColourTheme, HandsOutSchemeOneColoursFromOneSharedInstance)
 {
@@ -107,9 +97,9 @@ TEST(OtherLookAndFeel, DrawsARingAndAPointerTurnedToTheSliderPosition)
 
         ASSERT_EQ(context.fills.size(), 2u);
         // Ring: the ellipse (4, 4, 56, 56) stroked 8 pixels wide covers (0, 0, 64, 64).
-        expectRect(context.fills[0].bounds, 0, 0, 64, 64);
+        expectRect(context.fills[0].bounds, { 0, 0, 64, 64 });
         // Pointer: 4 pixels wide from the ring's inner edge (y 4) to 2 pixels above the centre.
-        expectRect(context.fills[1].bounds, 30, 4, 4, 26);
+        expectRect(context.fills[1].bounds, { 30, 4, 4, 26 });
         for (const auto& fill : context.fills)
             EXPECT_EQ(fill.colour, background);
 
@@ -125,6 +115,6 @@ TEST(OtherLookAndFeel, DrawsARingAndAPointerTurnedToTheSliderPosition)
         juce::Graphics g(context);
         lookAndFeel.drawRotarySlider(g, 0, 0, 64, 88, 1.0f, 0.0f, juce::MathConstants<float>::halfPi, slider);
         ASSERT_EQ(context.fills.size(), 2u);
-        expectRect(context.fills[1].bounds, 34, 30, 26, 4, 0.02f);
+        expectRect(context.fills[1].bounds, { 34, 30, 26, 4 }, 0.02f);
     }
 }

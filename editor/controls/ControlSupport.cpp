@@ -1,0 +1,121 @@
+#include "ControlSupport.h"
+
+void HoverHelp::setHelpLabel(juce::Label* label)
+{
+    if (label == nullptr)
+        return;
+    helpLabel = label;
+    hasHelpLabel = 1;
+}
+
+void HoverHelp::showHelpText()
+{
+    if (hasHelpLabel == 1 && helpLabel != nullptr && helpText.isNotEmpty())
+        helpLabel->setText(helpText, juce::dontSendNotification);
+}
+
+void HoverHelp::showDefaultHelpText()
+{
+    const auto text = ColourTheme::getInstance()->getDefaultHelpText();
+    if (hasHelpLabel == 1 && helpLabel != nullptr && text.isNotEmpty())
+        helpLabel->setText(text, juce::dontSendNotification);
+}
+
+void HelpSlider::mouseEnter(const juce::MouseEvent&)
+{
+    showHelpText();
+    isHovered = 1;
+    repaint();
+}
+
+void HelpSlider::mouseExit(const juce::MouseEvent&)
+{
+    showDefaultHelpText();
+    isHovered = 0;
+    repaint();
+}
+
+void ParameterBinding::attachToParameter(juce::AudioProcessorValueTreeState& newTree, juce::String id)
+{
+    endGesture();
+    tree = &newTree;
+    parameterID = std::move(id);
+    parameter = newTree.getParameter(parameterID);
+}
+
+ParameterBinding::~ParameterBinding() { endGesture(); }
+
+void ParameterBinding::beginGesture()
+{
+    if (parameter == nullptr || gestureOpen)
+        return;
+    parameter->beginChangeGesture();
+    gestureOpen = true;
+}
+
+void ParameterBinding::sendNormalisedValue(float normalised)
+{
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, normalised));
+}
+
+void ParameterBinding::endGesture()
+{
+    if (parameter == nullptr || ! gestureOpen)
+        return;
+    gestureOpen = false;
+    parameter->endChangeGesture();
+}
+
+juce::Image controlImage(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
+
+void drawImageInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    g.drawImage(image, area, juce::RectanglePlacement::fillDestination, false);
+}
+
+void drawMaskInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    g.drawImage(image, area, juce::RectanglePlacement::fillDestination, true);
+}
+
+void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,
+                     juce::Rectangle<float> area)
+{
+    g.setFont(font.withHeight(height));
+    g.drawText(text, area, juce::Justification::centred, true);
+}
+
+KeyShape makeKeyShape(float width, float height, float referenceWidth, bool pressed, bool enabled)
+{
+    KeyShape key;
+    key.referenceWidth = referenceWidth > 0.0f ? referenceWidth : width;
+    key.scale = (referenceWidth > 0.0f) ? width / referenceWidth : 1.0f;
+
+    const auto d = key.scale;
+    const auto r = key.referenceWidth;
+    key.base = { 4.0f * d, 4.0f * d, (r - 8.0f) * d, height - 8.0f * d };
+    key.top = { 5.0f * d, (pressed ? 6.0f : 2.0f) * d, (r - 10.0f) * d, height - 12.0f * d };
+    key.lift = (pressed || ! enabled) ? 0.0f : 4.0f * d;
+    return key;
+}
+
+void paintKey(juce::Graphics& g, const KeyShape& key, bool enabled, juce::Colour baseShade, const KeyColours& colours)
+{
+    juce::Path base;
+    base.addRectangle(key.base);
+    g.setColour(enabled ? baseShade : colours.dark);
+    g.fillPath(base);
+    g.setColour(colours.background);
+    g.strokePath(base, juce::PathStrokeType(3.0f * key.scale));
+
+    if (! enabled)
+        return;
+
+    juce::Path top;
+    top.addRectangle(key.top);
+    g.setColour(colours.keyTop);
+    g.fillPath(top);
+    g.setColour(colours.background);
+    g.strokePath(top, juce::PathStrokeType(2.0f * key.scale));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ControlSupport.h"
+
+// A header button that opens an overlay, drawn from three images: normal, hovered, and while its
+// overlay is open. Clicks reach the owner's button listener.
+class ImageMenuButton : public juce::ImageButton, public HoverHelp
+{
+public:
+    // The help line's text, not the accessibility help text of juce::Component.
+    using HoverHelp::getHelpText;
+    using HoverHelp::setHelpText;
+
+    ImageMenuButton();
+    ~ImageMenuButton() override;
+
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override {}
+
+    // 0 settings, 1 save, 2 about. No repaint.
+    void setButtonKind(int kind) { buttonKind = kind; }
+    void markMenuOpen();
+    void markMenuClosed();
+
+    bool isMenuOpen() const noexcept { return menuOpen == 1; }
+
+private:
+    ColourTheme* theme;
+    juce::Image image;
+    int buttonKind = 0;
+    int menuOpen = 0;
+    juce::Colour drawingColour;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ImageMenuButton)
+};
