@@ -31,14 +31,20 @@ class BoundLevers : public BoundControlTest
 {
 public:
     LeverImages images;
+
+    // Bound the way the editor binds a lever: gestures and a slider attachment to one parameter.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> bind(Lever& lever, const char* id)
+    {
+        lever.setBounds(0, 0, 48, 64);
+        lever.attachToParameter(processor->apvts, id);
+        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor->apvts, id, lever);
+    }
 };
 
 TEST_F(BoundLevers, ModeLeverPicksThePositionUnderThePressAndSendsItAsOneGesture)
 {
     ModeButton lever;
-    lever.setBounds(0, 0, 48, 64);
-    lever.attachToParameter(processor->apvts, "MODE");
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment(processor->apvts, "MODE", lever);
+    const auto attachment = bind(lever, "MODE");
 
     const struct
     {
@@ -72,9 +78,7 @@ TEST_F(BoundLevers, OnOffLeverTurnsOnAboveTheMiddleOfItsSquareForBooleanAndInteg
     {
         SCOPED_TRACE(id);
         PanButton lever;
-        lever.setBounds(0, 0, 48, 64);
-        lever.attachToParameter(processor->apvts, id);
-        juce::AudioProcessorValueTreeState::SliderAttachment attachment(processor->apvts, id, lever);
+        const auto attachment = bind(lever, id);
         hostSets(id, 0.0f);
 
         press(lever, 39);
@@ -92,9 +96,7 @@ TEST_F(BoundLevers, OnOffLeverTurnsOnAboveTheMiddleOfItsSquareForBooleanAndInteg
 TEST_F(BoundLevers, PressingWhereTheLeverStandsOpensAndClosesAGestureWithoutAValue)
 {
     ModeButton lever;
-    lever.setBounds(0, 0, 48, 64);
-    lever.attachToParameter(processor->apvts, "MODE");
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment(processor->apvts, "MODE", lever);
+    const auto attachment = bind(lever, "MODE");
     hostSets("MODE", 1.0f);
 
     press(lever, 40);
@@ -104,9 +106,7 @@ TEST_F(BoundLevers, PressingWhereTheLeverStandsOpensAndClosesAGestureWithoutAVal
 TEST_F(BoundLevers, ADragAcrossTheZonesSendsOneValuePerZoneInsideOneGesture)
 {
     ModeButton lever;
-    lever.setBounds(0, 0, 48, 64);
-    lever.attachToParameter(processor->apvts, "MODE");
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment(processor->apvts, "MODE", lever);
+    const auto attachment = bind(lever, "MODE");
     hostSets("MODE", 0.0f);
 
     lever.mouseDown(mouseAt(lever, 24, 60, true));
@@ -122,9 +122,7 @@ TEST_F(BoundLevers, ADragAcrossTheZonesSendsOneValuePerZoneInsideOneGesture)
 TEST_F(BoundLevers, TheLeverFollowsTheHostAndADoubleClickDoesNotResetIt)
 {
     ModeButton lever;
-    lever.setBounds(0, 0, 48, 64);
-    lever.attachToParameter(processor->apvts, "MODE");
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment(processor->apvts, "MODE", lever);
+    const auto attachment = bind(lever, "MODE");
 
     hostSets("MODE", 2.0f);
     EXPECT_EQ(lever.getPosition(), 2);
