@@ -47,6 +47,10 @@ target_sources(Kestavon PRIVATE
     editor/controls/Levers.cpp
     editor/controls/MenuButtons.cpp
     editor/controls/SelectButton.cpp
+    editor/presets/PresetListBox.cpp
+    editor/presets/PresetDialog.cpp
+    editor/presets/LoadDialog.cpp
+    editor/presets/SaveNewDialog.cpp
 )
 
 target_include_directories(Kestavon PUBLIC

@@ -78,6 +78,10 @@ public:
     bool renamePresetFile(const juce::String& oldName, const juce::String& newName);
     bool createPresetFolder(const juce::String& name);
 
+    // Makes the user preset just saved as `name` in the browsed folder, at list row `row`, the
+    // current preset, as loading it from there would.
+    void makeSavedPresetCurrent(int row, const juce::String& name);
+
     // Oscilloscope hand-over, message thread only: take the newest published frame, then read
     // it. Samples come negated so that a positive signal is drawn upward.
     void acquireScopeFrame() { engine.acquireScopeFrame(); }

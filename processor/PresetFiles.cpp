@@ -180,6 +180,13 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
     return writeReplacing(target, document);
 }
 
+void KestavonAudioProcessor::makeSavedPresetCurrent(int row, const juce::String& name)
+{
+    const juce::ScopedLock lock(presetLock); // recursive: one step for a host reading the state
+    makePresetCurrent(row, { name, presetKind::user });
+    selectedPresetPath = presetPath;
+}
+
 bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
 {
     const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);

@@ -1,0 +1,350 @@
+#include "presets/LoadDialog.h"
+
+#include "PluginProcessor.h"
+
+using namespace kestavon;
+
+LoadDialog::LoadDialog()
+{
+    addDialogButton(backButton, "backButton", "<", 41.0f, "Close folder and return to previous menu.", Place::back);
+    addDialogButton(loadPreset, "loadPreset", "OPEN", 107.0f, "Load selected preset or Open/Close selected folder.", Place::action);
+    addDialogButton(renamePreset, "renamePreset", "RENAME", 164.0f,
+                    "Rename selected preset. (Factory presets cannot be renamed from this menu.)", Place::upperRight);
+    addDialogButton(deletePreset, "deletePreset", "DELETE", 164.0f,
+                    "Warning: Delete will permanently remove selected preset file. (Factory presets cannot be deleted from this menu.)",
+                    Place::lowerLeft);
+    addDialogButton(cancelPreset, "cancelPreset", "CANCEL", 164.0f, "Exit Load Menu.", Place::lowerRight);
+    addDialogButton(yesButton, "yesButton", "DELETE", 164.0f, "Warning: Delete will permanently remove selected preset file.",
+                    Place::confirmLeft);
+    addDialogButton(noButton, "noButton", "CANCEL", 164.0f, "Exit without deleting selected preset.", Place::confirmRight);
+    addDialogButton(renameYesButton, "renameYesButton", "RENAME", 164.0f, "Rename selected preset.", Place::confirmLeft);
+    addDialogButton(renameNoButton, "renameNoButton", "CANCEL", 164.0f, "Exit without renaming selected preset.", Place::confirmRight);
+    addDialogButton(overwriteYesButton, "overwriteYesButton", "OVERWRITE", 164.0f,
+                    "Warning: Overwrite will permanently replace selected preset file.", Place::confirmRight);
+    addDialogButton(overwriteNoButton, "overwriteNoButton", "CANCEL", 164.0f, "Exit without overwriting selected preset.",
+                    Place::confirmLeft);
+    addDialogButton(errorOkButton, "errorOkButton", "OK", 164.0f, "Exit error message.", Place::confirmCentre);
+    backButton.setArrowIcon(1);
+
+    renameField.setComponentID("renameField");
+    styleNameField(renameField);
+}
+
+LoadDialog::~LoadDialog()
+{
+    forgetButtons();
+}
+
+juce::Array<MenuButton*> LoadDialog::browseButtons()
+{
+    return { &backButton, &loadPreset, &renamePreset, &deletePreset, &cancelPreset };
+}
+
+void LoadDialog::connectListButtons()
+{
+    list.setDialogButtons(&backButton, &loadPreset, &renamePreset, &deletePreset, &cancelPreset);
+}
+
+//==============================================================================
+void LoadDialog::showBrowseButtons()
+{
+    for (auto* button : browseButtons())
+    {
+        button->setEnabled(true);
+        showButton(*button);
+    }
+    renamePreset.setEnabled(false);
+    deletePreset.setEnabled(false);
+}
+
+void LoadDialog::showBrowser()
+{
+    beginStep(browsing);
+    addAndMakeVisible(list);
+    list.clearSelection();
+    showBrowseButtons();
+    selectCurrentPreset();
+}
+
+// The folder may have changed while a step was shown (a failed operation usually means it did),
+// so the listing is read again.
+void LoadDialog::returnToBrowser()
+{
+    if (processor != nullptr)
+        refreshListing();
+    showBrowser();
+}
+
+void LoadDialog::showRenameEditor()
+{
+    showButton(renameYesButton);
+    showButton(renameNoButton);
+    renameField.setText(target.name, juce::dontSendNotification);
+    addAndMakeVisible(renameField);
+}
+
+void LoadDialog::fail(const juce::String& message, bool backToRenaming)
+{
+    errorBackToRenaming = backToRenaming;
+    beginStep(showingError, message);
+    showButton(errorOkButton);
+}
+
+//==============================================================================
+void LoadDialog::openEntry(int row)
+{
+    if (row < 0)
+        return;
+
+    const auto entry = entryAt(row);
+    if (entry.type == presetKind::parent)
+        leaveFolder();
+    else if (entry.type == presetKind::folder)
+        enterFolder(entry.name);
+    else if (entry.type == presetKind::user || entry.type == presetKind::factory)
+        loadEntry(row, entry);
+}
+
+void LoadDialog::loadEntry(int row, const PresetEntry& entry)
+{
+    if (processor != nullptr)
+    {
+        // The current preset changes only once its file has loaded.
+        if (!processor->loadPresetFile(entry.name, entry.type == presetKind::factory ? 1 : 0))
+        {
+            fail(loadFailedMessage);
+            return;
+        }
+
+        processor->setCurrentProgram(row);
+        processor->setPresetName(entry.name);
+        processor->setPresetType(entry.type);
+        showOnPresetButton(entry.name, entry.type);
+    }
+    closeDialog();
+}
+
+void LoadDialog::deleteTarget()
+{
+    if (processor != nullptr)
+    {
+        const bool deletingCurrentPreset = isCurrentPreset(target);
+        if (!processor->deletePresetFile(target.name))
+        {
+            fail(deleteFailedMessage);
+            return;
+        }
+
+        // Only the sound of a preset that no longer exists is replaced; deleting any other file
+        // keeps the sound being played and its unsaved changes.
+        if (deletingCurrentPreset)
+            loadFirstPresetAfterDelete();
+        else
+            refreshListing();
+    }
+    showBrowser();
+    closeDialog();
+}
+
+// The first preset that loads is taken: a damaged file is passed over for the next one.
+void LoadDialog::loadFirstPresetAfterDelete()
+{
+    refreshListing();
+    for (int row = 0; row < entries.size(); ++row)
+    {
+        const auto entry = entries.getReference(row);
+        if (entry.type != presetKind::user && entry.type != presetKind::factory)
+            continue;
+        if (!processor->loadPresetFile(entry.name, entry.type == presetKind::factory ? 1 : 0))
+            continue;
+
+        processor->setCurrentProgram(row);
+        processor->setPresetName(entry.name);
+        processor->setPresetType(entry.type);
+        showOnPresetButton(entry.name, entry.type);
+        break;
+    }
+    selectCurrentPreset();
+}
+
+void LoadDialog::confirmRename()
+{
+    if (processor == nullptr)
+        return;
+
+    const auto newName = validNameIn(renameField);
+    if (newName.isEmpty())
+        fail(invalidNameMessage, true);
+    else if (processor->presetFileExists(newName))
+    {
+        beginStep(confirmingOverwrite, "Overwrite Preset?");
+        showButton(overwriteNoButton);
+        showButton(overwriteYesButton);
+    }
+    else
+        renameTarget(newName);
+}
+
+void LoadDialog::renameTarget(const juce::String& newName)
+{
+    const bool renamingCurrentPreset = isCurrentPreset(target);
+    if (!processor->renamePresetFile(target.name, newName))
+    {
+        fail(renameFailedMessage);
+        return;
+    }
+
+    selectPresetAfterRename(newName, renamingCurrentPreset);
+    showBrowser();
+    closeDialog();
+}
+
+// The current preset follows its file to the new name. Renaming another preset leaves the
+// current one as it is: the sound playing is still that preset's.
+void LoadDialog::selectPresetAfterRename(const juce::String& newName, bool renamedCurrentPreset)
+{
+    refreshListing();
+    if (renamedCurrentPreset)
+    {
+        for (int row = 0; row < entries.size(); ++row)
+        {
+            const auto& entry = entries.getReference(row);
+            if (entry.name != newName || entry.type != presetKind::user)
+                continue;
+
+            processor->setCurrentProgram(row);
+            processor->setPresetName(entry.name);
+            processor->setPresetType(entry.type);
+            showOnPresetButton(entry.name, presetKind::user);
+            break;
+        }
+    }
+    selectCurrentPreset();
+}
+
+//==============================================================================
+// The delete and rename steps act on the entry as the list shows it, so the file the user
+// confirmed is the file that is changed even when another instance has changed the folder.
+void LoadDialog::buttonClicked(juce::Button* button)
+{
+    selectedRow = list.getSelectedRow();
+    const auto entry = entryAt(selectedRow);
+
+    switch (dialogState)
+    {
+        case browsing:
+            if (button == &backButton)
+                leaveFolder();
+            else if (button == &loadPreset)
+                openEntry(selectedRow);
+            else if ((button == &renamePreset || button == &deletePreset) && selectedRow >= 0
+                     && entry.type == presetKind::user)
+            {
+                target = entry;
+                if (button == &renamePreset)
+                {
+                    beginStep(renaming);
+                    showRenameEditor();
+                }
+                else
+                {
+                    beginStep(confirmingDelete, "Delete Preset?");
+                    showButton(yesButton);
+                    showButton(noButton);
+                }
+            }
+            else if (button == &cancelPreset)
+                closeDialog();
+            break;
+
+        case confirmingDelete:
+            if (button == &yesButton)
+                deleteTarget();
+            else if (button == &noButton)
+                returnToBrowser();
+            break;
+
+        case renaming:
+            if (button == &renameYesButton)
+                confirmRename();
+            else if (button == &renameNoButton)
+                returnToBrowser();
+            break;
+
+        case confirmingOverwrite:
+            if (button == &overwriteYesButton)
+            {
+                if (processor != nullptr)
+                {
+                    renameTarget(validNameIn(renameField));
+                    return;
+                }
+                showBrowser();
+                closeDialog();
+            }
+            else if (button == &overwriteNoButton)
+                returnToBrowser();
+            break;
+
+        case showingError:
+            if (button == &errorOkButton)
+            {
+                if (errorBackToRenaming)
+                {
+                    beginStep(renaming);
+                    showRenameEditor();
+                }
+                else
+                    returnToBrowser();
+            }
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void LoadDialog::paint(juce::Graphics& g)
+{
+    paintDimLayer(g);
+
+    switch (dialogState)
+    {
+        case browsing:
+            paintPanel(g, centred(-192.0f, -228.0f, 384.0f, 484.0f), panelColourD, backgroundColour);
+            paintWell(g, centred(-168.0f, -204.0f, 336.0f, 322.0f), 6.0f);
+            break;
+        case confirmingDelete:
+        case confirmingOverwrite:
+            paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
+            paintHeading(g, centred(-177.0f, -75.0f, 354.0f, 118.0f));
+            break;
+        case renaming:
+            paintPanel(g, centred(-192.0f, -73.0f, 384.0f, 138.0f), panelColourA, backgroundColour);
+            paintWell(g, centred(-168.0f, -49.0f, 336.0f, 33.0f), 3.0f);
+            break;
+        case showingError:
+            paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
+            paintHeading(g, centred(-192.0f, -75.0f, 384.0f, 118.0f));
+            break;
+        default:
+            break;
+    }
+}
+
+void LoadDialog::resized()
+{
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+
+    list.setBounds(static_cast<int>(w * 0.5f - w * 0.15625f), static_cast<int>(h * 0.5f - w * 0.1846591f - w * 0.012310606f),
+                   static_cast<int>(w * 0.32954547f), static_cast<int>(w * 0.32670456f));
+
+    renameField.setBounds(static_cast<int>(w * 0.5f - w * 0.1628788f + w * 0.015151516f),
+                          static_cast<int>(w * 0.57102275f - w * 0.051136367f - w * 0.12689394f),
+                          static_cast<int>(w * 0.3257576f - w * 0.030303031f), static_cast<int>(w * 0.03125f));
+    renameField.setFont(font.withHeight(w * 0.022727273f));
+
+    placeButtons();
+    repaint();
+}

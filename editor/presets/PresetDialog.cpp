@@ -1,0 +1,308 @@
+#include "presets/PresetDialog.h"
+
+#include "BinaryData.h"
+#include "PluginProcessor.h"
+
+using namespace kestavon;
+
+PresetDialog::PresetDialog()
+{
+    theme = ColourTheme::getInstance();
+    backgroundColour = theme->getBackgroundColour();
+    panelColourD = theme->getPanelColourD();
+    panelColourA = theme->getPanelColourA();
+    font = getThemeFont();
+}
+
+PresetDialog::~PresetDialog() = default;
+
+void PresetDialog::setPresetList(const juce::Array<PresetEntry>& list)
+{
+    entries = list;
+    presetList().setPresetList(entries);
+    connectListButtons();
+}
+
+void PresetDialog::setHelpLabel(juce::Label* label)
+{
+    if (label == nullptr)
+        return;
+
+    helpLabel = label;
+    for (auto* button : browseButtons())
+        button->setHelpLabel(helpLabel);
+}
+
+bool PresetDialog::isBrowsingRoot() const
+{
+    return processor != nullptr && processor->isAtPresetRoot();
+}
+
+//==============================================================================
+void PresetDialog::addDialogButton(MenuButton& button, const char* componentId, const char* text, float referenceWidth,
+                                   const char* helpText, Place place)
+{
+    button.setComponentID(componentId);
+    button.setReferenceWidth(referenceWidth);
+    button.addListener(this);
+    button.setText(text);
+    button.setHelpText(helpText);
+    buttons.push_back({ &button, text, helpText, place });
+}
+
+void PresetDialog::showButton(MenuButton& button)
+{
+    for (const auto& entry : buttons)
+    {
+        if (entry.button != &button)
+            continue;
+
+        button.setText(entry.text);
+        button.setHelpText(entry.helpText);
+        button.setBounds(boundsOf(entry.place));
+        addAndMakeVisible(button);
+        button.setHelpLabel(helpLabel);
+    }
+}
+
+void PresetDialog::placeButtons()
+{
+    for (const auto& entry : buttons)
+        entry.button->setBounds(boundsOf(entry.place));
+}
+
+void PresetDialog::forgetButtons()
+{
+    for (const auto& entry : buttons)
+        entry.button->removeListener(this);
+}
+
+juce::Rectangle<int> PresetDialog::boundsOf(Place place) const
+{
+    const float w = static_cast<float>(getWidth());
+    const float left = w * 0.5f - w * 0.1628788f;
+    const float upperRow = w * 0.57102275f;
+    const float lowerRow = w * 0.053977273f + upperRow;
+    const float confirmRow = w * 0.4441288f;
+    const float keyWidth = w * 0.15530303f;
+    const float keyHeight = w * 0.038825758f;
+
+    auto box = [](float x, float y, float width, float height) {
+        return juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+    };
+
+    switch (place)
+    {
+        case Place::back: return box(left, upperRow, keyHeight, keyHeight);
+        case Place::action: return box(left + w * 0.053977273f, upperRow, keyWidth - w * 0.053977273f, keyHeight);
+        case Place::upperRight: return box(left + w * 0.17045455f, upperRow, keyWidth, keyHeight);
+        case Place::lowerLeft: return box(left, lowerRow, keyWidth, keyHeight);
+        case Place::lowerRight: return box(left + w * 0.17045455f, lowerRow, keyWidth, keyHeight);
+        case Place::confirmLeft: return box(left, confirmRow, keyWidth, keyHeight);
+        case Place::confirmRight: return box(left + w * 0.17045455f, confirmRow, keyWidth, keyHeight);
+        case Place::confirmCentre: return box(w * 0.5f - w * 0.077651516f, confirmRow, keyWidth, keyHeight);
+    }
+    return {};
+}
+
+//==============================================================================
+void PresetDialog::refreshListing()
+{
+    entries = processor->buildPresetList();
+    presetList().setPresetList(entries);
+}
+
+void PresetDialog::leaveFolder()
+{
+    if (processor == nullptr)
+        return;
+
+    const auto folderLeft = processor->leavePresetFolder();
+    refreshListing();
+    selectAfterLeavingFolder(folderLeft);
+}
+
+void PresetDialog::enterFolder(const juce::String& name)
+{
+    if (processor == nullptr)
+        return;
+
+    processor->enterPresetFolder(name);
+    refreshListing();
+    selectCurrentPreset();
+}
+
+bool PresetDialog::isCurrentPreset(const PresetEntry& entry) const
+{
+    return processor != nullptr && entry.name == processor->getPresetName() && entry.type == processor->getPresetType()
+           && processor->isBrowsingSelectedPath();
+}
+
+int PresetDialog::currentPresetRow(const juce::Array<PresetEntry>& list) const
+{
+    for (int row = 0; row < list.size(); ++row)
+        if (isCurrentPreset(list.getReference(row)))
+            return row;
+    return -1;
+}
+
+void PresetDialog::chooseRow(int row)
+{
+    processor->setCurrentProgram(row);
+    presetList().selectRowAndShow(row);
+    // The row may have been selected already, in which case the list was not told.
+    presetList().selectedRowsChanged(row);
+}
+
+void PresetDialog::selectCurrentPreset()
+{
+    if (processor == nullptr)
+        return;
+
+    const auto list = processor->buildPresetList();
+    presetList().clearSelection();
+
+    if (const int row = currentPresetRow(list); row >= 0)
+        chooseRow(row);
+    else
+        presetList().selectRowAndShow(0);
+}
+
+// Coming back up, the row to land on is the current preset's, else the folder just left, else
+// the first preset.
+void PresetDialog::selectAfterLeavingFolder(const juce::String& folderLeft)
+{
+    if (processor == nullptr)
+        return;
+
+    const auto list = processor->buildPresetList();
+    presetList().clearSelection();
+
+    int row = currentPresetRow(list);
+    for (int i = 0; row < 0 && i < list.size(); ++i)
+        if (list.getReference(i).type == presetKind::folder && list.getReference(i).name == folderLeft)
+            row = i;
+    for (int i = 0; row < 0 && i < list.size(); ++i)
+        if (list.getReference(i).type == presetKind::user || list.getReference(i).type == presetKind::factory)
+            row = i;
+
+    if (row >= 0)
+        chooseRow(row);
+    else
+        presetList().selectRowAndShow(0);
+}
+
+void PresetDialog::showOnPresetButton(const juce::String& name, int kind)
+{
+    if (presetButton == nullptr)
+        return;
+
+    presetButton->setText(name);
+    presetButton->setPresetKind(kind);
+    presetButton->repaint();
+}
+
+//==============================================================================
+juce::String PresetDialog::validNameIn(const juce::Label& field)
+{
+    // The library's own test: besides what cannot stand in a file name it refuses names such as
+    // "..", a trailing dot or a device name, which would fail or escape the folder.
+    const auto name = field.getText().trim();
+    return isPlainPathComponent(name) ? name : juce::String();
+}
+
+void PresetDialog::styleNameField(juce::Label& field)
+{
+    field.setEditable(true, false, false);
+    field.setMinimumHorizontalScale(1.0f);
+    field.setJustificationType(juce::Justification::centredLeft);
+    field.setColour(juce::Label::textColourId, brightGreen);
+    field.setColour(juce::Label::textWhenEditingColourId, brightGreen);
+    field.setColour(juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    field.setColour(juce::TextEditor::highlightColourId, brightGreen);
+    field.setColour(juce::TextEditor::highlightedTextColourId, darkGreen);
+    field.setColour(juce::CaretComponent::caretColourId, midGreen);
+}
+
+void PresetDialog::beginStep(int state, const juce::String& stepHeading)
+{
+    removeAllChildren();
+    dialogState = state;
+    heading = stepHeading;
+    repaint();
+}
+
+PresetEntry PresetDialog::entryAt(int row) const
+{
+    return juce::isPositiveAndBelow(row, entries.size()) ? entries.getReference(row) : PresetEntry {};
+}
+
+void PresetDialog::closeDialog()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    for (const auto* id : { "button_SAVE", "button_SETTINGS", "button_ABOUT" })
+        if (auto* button = dynamic_cast<ImageMenuButton*>(parent->findChildWithID(id)))
+            button->markMenuClosed();
+    if (presetButton != nullptr)
+        presetButton->markMenuClosed();
+
+    parent->removeChildComponent(this);
+}
+
+//==============================================================================
+juce::Rectangle<float> PresetDialog::centred(float left, float top, float width, float height) const
+{
+    const float u = unit();
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    return { w * 0.5f + left * u, h * 0.5f + top * u, width * u, height * u };
+}
+
+void PresetDialog::paintDimLayer(juce::Graphics& g) const
+{
+    g.setColour(juce::Colour::fromFloatRGBA(0.0f, 0.0f, 0.0f, 0.7f));
+    g.fillRect(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()) - 30.0f * unit());
+}
+
+void PresetDialog::paintPanel(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill, juce::Colour outline)
+{
+    const float u = unit();
+    juce::Path panel;
+    panel.addRoundedRectangle(area, 12.0f * u);
+    g.setColour(fill);
+    g.fillPath(panel);
+    g.setColour(outline);
+    g.strokePath(panel, juce::PathStrokeType(8.0f * u));
+    drawScrews(g, area);
+}
+
+void PresetDialog::paintWell(juce::Graphics& g, juce::Rectangle<float> area, float thickness) const
+{
+    juce::Path well;
+    well.addRectangle(area);
+    g.setColour(darkGreen);
+    g.fillPath(well);
+    g.setColour(backgroundColour);
+    g.strokePath(well, juce::PathStrokeType(thickness * unit()));
+}
+
+void PresetDialog::paintHeading(juce::Graphics& g, juce::Rectangle<float> box) const
+{
+    g.setColour(backgroundColour);
+    g.setFont(font.withHeight(24.0f * unit()));
+    g.drawText(heading, static_cast<int>(box.getX()), static_cast<int>(box.getY()), static_cast<int>(box.getWidth()),
+               static_cast<int>(box.getHeight()), juce::Justification::centred, true);
+}
+
+void PresetDialog::drawScrews(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const float u = unit();
+    screwImage = juce::ImageCache::getFromMemory(BinaryData::dovrin_dot_01_png, BinaryData::dovrin_dot_01_pngSize);
+    for (const auto corner : { juce::Point<float>(area.getX() + 8.0f * u, area.getY() + 8.0f * u),
+                               juce::Point<float>(area.getRight() - 20.0f * u, area.getY() + 8.0f * u),
+                               juce::Point<float>(area.getX() + 8.0f * u, area.getBottom() - 20.0f * u),
+                               juce::Point<float>(area.getRight() - 20.0f * u, area.getBottom() - 20.0f * u) })
+        g.drawImage(screwImage, { corner.x, corner.y, 12.0f * u, 12.0f * u }, juce::RectanglePlacement::fillDestination);
+}

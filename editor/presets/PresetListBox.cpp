@@ -1,0 +1,258 @@
+#include "PresetListBox.h"
+
+#include "BinaryData.h"
+
+using namespace kestavon;
+
+namespace
+{
+struct ActionWording
+{
+    const char* text;
+    const char* helpText;
+};
+
+const ActionWording closeWording { "CLOSE", "Close selected folder. (You can double click on the back arrow to return to the previous folder.)" };
+const ActionWording openWording { "OPEN", "Open selected folder. (You can double click on folders to open them.)" };
+const ActionWording loadWording { "LOAD", "Load selected preset. (You can double click on presets to open them.)" };
+
+void setWording(MenuButton& button, const ActionWording& wording)
+{
+    button.setText(wording.text);
+    button.setHelpText(wording.helpText);
+}
+
+bool isPreset(int type)
+{
+    return type == presetKind::user || type == presetKind::factory;
+}
+
+struct RowIcon
+{
+    const char* data;
+    int size;
+};
+
+// Indexed by entry kind.
+const RowIcon rowIconResources[] = {
+    { BinaryData::file_arrow_png, BinaryData::file_arrow_pngSize },
+    { BinaryData::file_folder_png, BinaryData::file_folder_pngSize },
+    { BinaryData::file_preset_png, BinaryData::file_preset_pngSize },
+    { BinaryData::file_fpreset_png, BinaryData::file_fpreset_pngSize },
+};
+} // namespace
+
+//==============================================================================
+PresetListBox::PresetListBox()
+    : listBox({}, nullptr)
+{
+    addAndMakeVisible(listBox);
+    listBox.setRowHeight(static_cast<int>(componentWidth() * 0.08791209f));
+    listBox.setModel(this);
+
+    theme = ColourTheme::getInstance();
+    font = getThemeFont();
+
+    listBox.setColour(juce::ListBox::textColourId, brightGreen);
+    listBox.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+
+    verticalScrollBar = &listBox.getVerticalScrollBar();
+    verticalScrollBar->setColour(juce::ScrollBar::thumbColourId, midGreen);
+    verticalScrollBar->setVisible(true);
+}
+
+PresetListBox::~PresetListBox()
+{
+    listBox.setModel(nullptr);
+}
+
+void PresetListBox::setPresetList(const juce::Array<PresetEntry>& list)
+{
+    entries = list;
+    listBox.updateContent();
+}
+
+PresetEntry PresetListBox::entryAt(int row) const
+{
+    return juce::isPositiveAndBelow(row, entries.size()) ? entries.getReference(row) : PresetEntry {};
+}
+
+void PresetListBox::selectRowAndShow(int row)
+{
+    listBox.selectRow(row, true, true);
+    selectedRow = row;
+    selectedType = entryAt(row).type;
+    listBox.scrollToEnsureRowIsOnscreen(row);
+}
+
+void PresetListBox::clearSelection()
+{
+    listBox.deselectAllRows();
+}
+
+int PresetListBox::getNumRows()
+{
+    return entries.size();
+}
+
+void PresetListBox::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    const float w = componentWidth();
+
+    g.fillAll(rowIsSelected ? brightGreen : darkGreen);
+    g.setColour(rowIsSelected ? darkGreen : brightGreen);
+    g.setFont(font.withHeight(static_cast<float>(height) * 0.7f * 0.8f));
+
+    const auto entry = entryAt(row);
+    g.drawText(displayName(entry.name), static_cast<int>(w * 0.10989011f), 2,
+               static_cast<int>(static_cast<float>(width) - w * 0.082417585f), height,
+               juce::Justification::centredLeft, true);
+
+    const bool isSelectedRow = row == selectedRow;
+    g.setColour(isSelectedRow ? darkGreen : brightGreen);
+
+    if (!juce::isPositiveAndBelow(entry.type, static_cast<int>(std::size(rowIconResources))))
+        return;
+
+    const auto& resource = rowIconResources[entry.type];
+    auto& icon = rowIcons[entry.type + (isSelectedRow ? 4 : 0)];
+    icon = juce::ImageCache::getFromMemory(resource.data, resource.size);
+
+    const float side = static_cast<float>(height) * 0.7f;
+    g.drawImage(icon, { w * 0.021978023f, w * 0.016483517f, side, side },
+                juce::RectanglePlacement::fillDestination, true);
+}
+
+void PresetListBox::listBoxItemDoubleClicked(int row, const juce::MouseEvent&)
+{
+    if (auto* dialog = owner())
+        dialog->openEntry(row);
+    repaint();
+}
+
+void PresetListBox::selectedRowsChanged(int lastRowSelected)
+{
+    selectedRow = lastRowSelected;
+
+    if (auto* dialog = owner(); dialog != nullptr && backButton != nullptr)
+    {
+        const bool atRoot = dialog->isBrowsingRoot();
+        backButton->setEnabled(!atRoot);
+        if (atRoot)
+            backButton->refreshAppearance();
+    }
+
+    selectedType = entryAt(selectedRow).type;
+
+    if (actionButton != nullptr)
+    {
+        updateActionButtons();
+        actionButton->repaint();
+    }
+}
+
+void PresetListBox::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::transparentBlack);
+}
+
+void PresetListBox::resized()
+{
+    const float w = componentWidth();
+    listBox.setBounds(listBoxBounds(w));
+    listBox.setRowHeight(static_cast<int>(w * 0.08791209f));
+    listBox.scrollToEnsureRowIsOnscreen(selectedRow);
+    repaint();
+}
+
+//==============================================================================
+void LoadListBox::setDialogButtons(MenuButton* back, MenuButton* action, MenuButton* rename, MenuButton* remove,
+                                   MenuButton* cancel)
+{
+    backButton = back;
+    actionButton = action;
+    renameButton = rename;
+    deleteButton = remove;
+    cancelButton = cancel;
+}
+
+juce::Rectangle<int> LoadListBox::listBoxBounds(float w) const
+{
+    const int inset = static_cast<int>(w * 0.027472528f);
+    return { inset, inset, juce::jmax(0, static_cast<int>(w * 0.9010989f)), juce::jmax(0, static_cast<int>(w * 0.9038462f)) };
+}
+
+void LoadListBox::updateActionButtons()
+{
+    // Factory presets, folders and ".." can be neither renamed nor deleted from here.
+    const bool isUserPreset = selectedType == presetKind::user;
+    if (renameButton != nullptr)
+        renameButton->setEnabled(isUserPreset);
+    if (deleteButton != nullptr)
+        deleteButton->setEnabled(isUserPreset);
+
+    if (selectedType == presetKind::parent)
+        setWording(*actionButton, closeWording);
+    else if (selectedType == presetKind::folder)
+        setWording(*actionButton, openWording);
+    else if (isPreset(selectedType))
+        setWording(*actionButton, loadWording);
+}
+
+//==============================================================================
+void SaveListBox::setDialogButtons(MenuButton* back, MenuButton* action, MenuButton* save, MenuButton* folder,
+                                   MenuButton* cancel, juce::Label* field)
+{
+    backButton = back;
+    actionButton = action;
+    saveButton = save;
+    folderButton = folder;
+    cancelButton = cancel;
+    nameField = field;
+}
+
+juce::Rectangle<int> SaveListBox::listBoxBounds(float w) const
+{
+    // The top of the component is left free for the name field.
+    const int inset = static_cast<int>(w * 0.027472528f);
+    return { inset, static_cast<int>(static_cast<float>(inset) + w * 0.16758242f),
+             juce::jmax(0, static_cast<int>(w * 0.9010989f)),
+             juce::jmax(0, static_cast<int>(w * 0.9120879f - w * 0.17032968f)) };
+}
+
+void SaveListBox::updateActionButtons()
+{
+    // Presets are never opened from the save dialog: the action button only walks folders.
+    if (selectedType == presetKind::parent)
+    {
+        actionButton->setEnabled(true);
+        setWording(*actionButton, closeWording);
+    }
+    else if (selectedType == presetKind::folder)
+    {
+        actionButton->setEnabled(true);
+        setWording(*actionButton, openWording);
+    }
+    else if (isPreset(selectedType))
+    {
+        actionButton->setEnabled(false);
+    }
+}
+
+void SaveListBox::copyNameToField(int row)
+{
+    const auto entry = entryAt(row);
+    if (nameField != nullptr && juce::isPositiveAndBelow(row, entries.size()) && isPreset(entry.type))
+        nameField->setText(entry.name, juce::dontSendNotification);
+}
+
+void SaveListBox::copySelectedNameToField()
+{
+    if (isPreset(selectedType))
+        copyNameToField(selectedRow);
+}
+
+void SaveListBox::listBoxItemClicked(int row, const juce::MouseEvent&)
+{
+    copyNameToField(row);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "presets/LoadDialog.h"
+#include "presets/SaveNewDialog.h"
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+// Delivers every message waiting on the message queue (button clicks arrive as messages).
+inline void pumpMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+}
+
+// Clicks the child button with `id` as a mouse click does: a button that is not shown cannot be
+// found, and a disabled one ignores the click.
+inline void click(juce::Component& parent, const juce::String& id)
+{
+    auto* button = dynamic_cast<juce::Button*>(parent.findChildWithID(id));
+    ASSERT_NE(button, nullptr) << "no button " << id << " is shown";
+    button->triggerClick();
+    pumpMessages();
+}
+
+inline juce::Label* fieldOf(juce::Component& parent, const juce::String& id)
+{
+    return dynamic_cast<juce::Label*>(parent.findChildWithID(id));
+}
+
+inline MenuButton* buttonOf(juce::Component& parent, const juce::String& id)
+{
+    return dynamic_cast<MenuButton*>(parent.findChildWithID(id));
+}
+
+// The component IDs of the shown children, in stacking order.
+inline std::vector<juce::String> shownIds(juce::Component& parent)
+{
+    std::vector<juce::String> ids;
+    for (auto* child : parent.getChildren())
+        if (child->isVisible() && child->getComponentID().isNotEmpty())
+            ids.push_back(child->getComponentID());
+    return ids;
+}
+
+// Presses and releases the mouse over a row of the list (twice for a double-click).
+inline void clickRow(PresetListBox& list, int row, int clicks = 1)
+{
+    auto& box = list.getListBox();
+    auto* rowComponent = box.getComponentAt(box.getRowPosition(row, true).getCentre());
+    ASSERT_TRUE(rowComponent != nullptr && box.getRowNumberOfComponent(rowComponent) == row)
+        << "row " << row << " is not on screen";
+
+    const auto centre = rowComponent->getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), centre, {},
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, rowComponent, rowComponent, now, centre, now, clicks,
+                                 false);
+    rowComponent->mouseDown(event);
+    rowComponent->mouseUp(event);
+    if (clicks == 2)
+        rowComponent->mouseDoubleClick(event);
+}
+
+// Writes a picture of the component to <build folder>/snapshots/<name>.png for a person to look at.
+inline void writeSnapshot(juce::Component& component, const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getChildFile("snapshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+
+    const auto image = component.createComponentSnapshot(component.getLocalBounds());
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
