@@ -35,9 +35,6 @@ public:
 
     int getDialogState() const { return dialogState; }
 
-    // The heading the current step shows ("Overwrite Preset?", an error, ...); empty while browsing.
-    juce::String getHeading() const { return heading; }
-
     // Error headings. The library reports whether each file operation worked; a failure is shown
     // and nothing is taken as done.
     static constexpr const char* invalidNameMessage = "Error: Invalid Filename!";
@@ -124,7 +121,7 @@ protected:
     int selectedRow = -1;
     juce::Array<kestavon::PresetEntry> entries;
     int dialogState = 0;
-    juce::String heading;
+    juce::String heading; // what the current step asks or reports; empty while browsing
     ColourTheme* theme = nullptr;
     juce::Font font;
 

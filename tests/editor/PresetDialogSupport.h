@@ -3,21 +3,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "EditorTestSupport.h"
 #include "presets/LoadDialog.h"
 #include "presets/SaveNewDialog.h"
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
-// Delivers every message waiting on the message queue (button clicks arrive as messages).
-inline void pumpMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
-}
 
 // Clicks the child button with `id` as a mouse click does: a button that is not shown cannot be
 // found, and a disabled one ignores the click.
@@ -25,8 +13,8 @@ inline void click(juce::Component& parent, const juce::String& id)
 {
     auto* button = dynamic_cast<juce::Button*>(parent.findChildWithID(id));
     ASSERT_NE(button, nullptr) << "no button " << id << " is shown";
-    button->triggerClick();
-    pumpMessages();
+    button->triggerClick(); // delivered as a message, like a real click
+    editortest::dispatchPendingMessages();
 }
 
 inline juce::Label* fieldOf(juce::Component& parent, const juce::String& id)
@@ -49,6 +37,12 @@ inline std::vector<juce::String> shownIds(juce::Component& parent)
     return ids;
 }
 
+// The heading the dialog paints over its buttons, without spaces (which draw no glyphs).
+inline juce::String paintedHeading(PresetDialog& dialog)
+{
+    return editortest::Recording(dialog)->drawnText();
+}
+
 // Presses and releases the mouse over a row of the list (twice for a double-click).
 inline void clickRow(PresetListBox& list, int row, int clicks = 1)
 {
@@ -58,12 +52,7 @@ inline void clickRow(PresetListBox& list, int row, int clicks = 1)
         << "row " << row << " is not on screen";
 
     const auto centre = rowComponent->getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), centre, {},
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, rowComponent, rowComponent, now, centre, now, clicks,
-                                 false);
+    const auto event = editortest::mouseAt(*rowComponent, centre.x, centre.y, true, clicks);
     rowComponent->mouseDown(event);
     rowComponent->mouseUp(event);
     if (clicks == 2)
