@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include <utility>
+
 using namespace kestavon;
 
 LoadDialog::LoadDialog()
@@ -23,7 +25,6 @@ LoadDialog::LoadDialog()
                     "Warning: Overwrite will permanently replace selected preset file.", Place::confirmRight);
     addDialogButton(overwriteNoButton, "overwriteNoButton", "CANCEL", 164.0f, "Exit without overwriting selected preset.",
                     Place::confirmLeft);
-    addDialogButton(errorOkButton, "errorOkButton", "OK", 164.0f, "Exit error message.", Place::confirmCentre);
     backButton.setArrowIcon(1);
 
     renameField.setComponentID("renameField");
@@ -83,25 +84,19 @@ void LoadDialog::showRenameEditor()
     addAndMakeVisible(renameField);
 }
 
-void LoadDialog::fail(const juce::String& message, bool backToRenaming)
+void LoadDialog::refuseNewName()
 {
-    errorBackToRenaming = backToRenaming;
-    beginStep(showingError, message);
-    showButton(errorOkButton);
+    fail(invalidNameMessage);
+    errorBackToRenaming = true;
 }
 
 //==============================================================================
 void LoadDialog::openEntry(int row)
 {
-    if (row < 0)
+    if (openFolderRow(row) || row < 0)
         return;
 
-    const auto entry = entryAt(row);
-    if (entry.type == presetKind::parent)
-        leaveFolder();
-    else if (entry.type == presetKind::folder)
-        enterFolder(entry.name);
-    else if (entry.type == presetKind::user || entry.type == presetKind::factory)
+    if (const auto entry = entryAt(row); entry.type == presetKind::user || entry.type == presetKind::factory)
         loadEntry(row, entry);
 }
 
@@ -174,7 +169,7 @@ void LoadDialog::confirmRename()
 
     const auto newName = validNameIn(renameField);
     if (newName.isEmpty())
-        fail(invalidNameMessage, true);
+        refuseNewName();
     else if (processor->presetFileExists(newName))
     {
         beginStep(confirmingOverwrite, "Overwrite Preset?");
@@ -289,7 +284,8 @@ void LoadDialog::buttonClicked(juce::Button* button)
         case showingError:
             if (button == &errorOkButton)
             {
-                if (errorBackToRenaming)
+                const bool backToRenaming = std::exchange(errorBackToRenaming, false);
+                if (backToRenaming)
                 {
                     beginStep(renaming);
                     showRenameEditor();
@@ -311,25 +307,12 @@ void LoadDialog::paint(juce::Graphics& g)
 
     switch (dialogState)
     {
-        case browsing:
-            paintPanel(g, centred(-192.0f, -228.0f, 384.0f, 484.0f), panelColourD, backgroundColour);
-            paintWell(g, centred(-168.0f, -204.0f, 336.0f, 322.0f), 6.0f);
-            break;
+        case browsing: paintBrowsePanel(g, -204.0f, 322.0f, false); break;
         case confirmingDelete:
-        case confirmingOverwrite:
-            paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
-            paintHeading(g, centred(-177.0f, -75.0f, 354.0f, 118.0f));
-            break;
-        case renaming:
-            paintPanel(g, centred(-192.0f, -73.0f, 384.0f, 138.0f), panelColourA, backgroundColour);
-            paintWell(g, centred(-168.0f, -49.0f, 336.0f, 33.0f), 3.0f);
-            break;
-        case showingError:
-            paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
-            paintHeading(g, centred(-192.0f, -75.0f, 384.0f, 118.0f));
-            break;
-        default:
-            break;
+        case confirmingOverwrite: paintHeadingPanel(g, false); break;
+        case renaming: paintNamePanel(g, backgroundColour, 3.0f); break;
+        case showingError: paintHeadingPanel(g, true); break;
+        default: break;
     }
 }
 

@@ -42,7 +42,7 @@ private:
     void renameTarget(const juce::String& newName);
     void loadFirstPresetAfterDelete();
     void selectPresetAfterRename(const juce::String& newName, bool renamedCurrentPreset);
-    void fail(const juce::String& message, bool backToRenaming = false);
+    void refuseNewName();
 
     LoadListBox list;
     MenuButton backButton, loadPreset, deletePreset, renamePreset, cancelPreset;
@@ -50,7 +50,6 @@ private:
     juce::Label renameField;
     MenuButton renameYesButton, renameNoButton;
     MenuButton overwriteYesButton, overwriteNoButton;
-    MenuButton errorOkButton;
 
     // The preset that the delete or rename step works on, as the list showed it when the step
     // began: the step acts on that file even if the folder changes meanwhile.

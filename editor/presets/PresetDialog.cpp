@@ -12,6 +12,7 @@ PresetDialog::PresetDialog()
     panelColourD = theme->getPanelColourD();
     panelColourA = theme->getPanelColourA();
     font = getThemeFont();
+    addDialogButton(errorOkButton, "errorOkButton", "OK", 164.0f, "Exit error message.", Place::confirmCentre);
 }
 
 PresetDialog::~PresetDialog() = default;
@@ -132,6 +133,19 @@ void PresetDialog::enterFolder(const juce::String& name)
     selectCurrentPreset();
 }
 
+bool PresetDialog::openFolderRow(int row)
+{
+    const auto entry = entryAt(row);
+    if (row < 0 || (entry.type != presetKind::parent && entry.type != presetKind::folder))
+        return false;
+
+    if (entry.type == presetKind::parent)
+        leaveFolder();
+    else
+        enterFolder(entry.name);
+    return true;
+}
+
 bool PresetDialog::isCurrentPreset(const PresetEntry& entry) const
 {
     return processor != nullptr && entry.name == processor->getPresetName() && entry.type == processor->getPresetType()
@@ -232,6 +246,12 @@ void PresetDialog::beginStep(int state, const juce::String& stepHeading)
     repaint();
 }
 
+void PresetDialog::fail(const juce::String& message)
+{
+    beginStep(errorState, message);
+    showButton(errorOkButton);
+}
+
 PresetEntry PresetDialog::entryAt(int row) const
 {
     return juce::isPositiveAndBelow(row, entries.size()) ? entries.getReference(row) : PresetEntry {};
@@ -288,12 +308,30 @@ void PresetDialog::paintWell(juce::Graphics& g, juce::Rectangle<float> area, flo
     g.strokePath(well, juce::PathStrokeType(thickness * unit()));
 }
 
-void PresetDialog::paintHeading(juce::Graphics& g, juce::Rectangle<float> box) const
+void PresetDialog::paintBrowsePanel(juce::Graphics& g, float listTop, float listHeight, bool withNameField)
 {
+    paintPanel(g, centred(-192.0f, -228.0f, 384.0f, 484.0f), panelColourD, backgroundColour);
+    paintWell(g, centred(-168.0f, listTop, 336.0f, listHeight), 6.0f);
+    if (withNameField)
+        paintWell(g, centred(-168.0f, -204.0f, 336.0f, 33.0f), 6.0f);
+}
+
+void PresetDialog::paintHeadingPanel(juce::Graphics& g, bool isError)
+{
+    paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
+
+    // An error has the whole panel width for its longer text.
+    const auto box = isError ? centred(-192.0f, -75.0f, 384.0f, 118.0f) : centred(-177.0f, -75.0f, 354.0f, 118.0f);
     g.setColour(backgroundColour);
     g.setFont(font.withHeight(24.0f * unit()));
     g.drawText(heading, static_cast<int>(box.getX()), static_cast<int>(box.getY()), static_cast<int>(box.getWidth()),
                static_cast<int>(box.getHeight()), juce::Justification::centred, true);
+}
+
+void PresetDialog::paintNamePanel(juce::Graphics& g, juce::Colour outline, float wellThickness)
+{
+    paintPanel(g, centred(-192.0f, -73.0f, 384.0f, 138.0f), panelColourA, outline);
+    paintWell(g, centred(-168.0f, -49.0f, 336.0f, 33.0f), wellThickness);
 }
 
 void PresetDialog::drawScrews(juce::Graphics& g, juce::Rectangle<float> area)

@@ -87,6 +87,8 @@ protected:
     void refreshListing();
     void leaveFolder();
     void enterFolder(const juce::String& name);
+    // Opens a ".." or folder row; false for every other row, which is left to the dialog.
+    bool openFolderRow(int row);
     void selectCurrentPreset();
     void selectAfterLeavingFolder(const juce::String& folderLeft);
     bool isCurrentPreset(const kestavon::PresetEntry& entry) const;
@@ -98,18 +100,22 @@ protected:
 
     // Clears the dialog for the step `state`, which shows `stepHeading` (empty for none).
     void beginStep(int state, const juce::String& stepHeading = {});
+    // The error step: `message` over the OK button.
+    void fail(const juce::String& message);
     void closeDialog();
 
     kestavon::PresetEntry entryAt(int row) const;
 
-    // Painting.
+    // Painting, on the 1056 x 926 design scaled by the width. Every step draws the dimmed window
+    // first and then one of these panels, each with a screw in every corner.
     float unit() const { return static_cast<float>(getWidth()) * 0.0009469697f; }
-    juce::Rectangle<float> centred(float left, float top, float width, float height) const;
     void paintDimLayer(juce::Graphics& g) const;
-    void paintPanel(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill, juce::Colour outline);
-    void paintWell(juce::Graphics& g, juce::Rectangle<float> area, float thickness) const;
-    void paintHeading(juce::Graphics& g, juce::Rectangle<float> box) const;
-    void drawScrews(juce::Graphics& g, juce::Rectangle<float> area);
+    // The browsing panel with the list's well; `withNameField` adds the well of a name field above it.
+    void paintBrowsePanel(juce::Graphics& g, float listTop, float listHeight, bool withNameField);
+    // A question ("Delete Preset?", "Overwrite Preset?") or an error heading over its buttons.
+    void paintHeadingPanel(juce::Graphics& g, bool isError);
+    // A name field over its two buttons.
+    void paintNamePanel(juce::Graphics& g, juce::Colour outline, float wellThickness);
 
     juce::Colour backgroundColour, panelColourD, panelColourA;
     const juce::Colour darkGreen { 0, 64, 0 }, midGreen { 0, 196, 0 }, brightGreen { 0, 255, 0 };
@@ -122,6 +128,7 @@ protected:
     juce::Array<kestavon::PresetEntry> entries;
     int dialogState = 0;
     juce::String heading; // what the current step asks or reports; empty while browsing
+    MenuButton errorOkButton;
     ColourTheme* theme = nullptr;
     juce::Font font;
 
@@ -129,6 +136,11 @@ private:
     juce::Rectangle<int> boundsOf(Place place) const;
     void chooseRow(int row);
     int currentPresetRow(const juce::Array<kestavon::PresetEntry>& list) const;
+
+    juce::Rectangle<float> centred(float left, float top, float width, float height) const;
+    void paintPanel(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill, juce::Colour outline);
+    void paintWell(juce::Graphics& g, juce::Rectangle<float> area, float thickness) const;
+    void drawScrews(juce::Graphics& g, juce::Rectangle<float> area);
 
     std::vector<DialogButton> buttons;
 

@@ -18,7 +18,6 @@ SaveNewDialog::SaveNewDialog()
                     Place::confirmLeft);
     addDialogButton(folderYesButton, "folderYesButton", "CREATE", 164.0f, "Create a new folder.", Place::confirmLeft);
     addDialogButton(renameNoButton, "renameNoButton", "CANCEL", 164.0f, "Exit without creating a new folder.", Place::confirmRight);
-    addDialogButton(errorOkButton, "errorOkButton", "OK", 164.0f, "Exit error message.", Place::confirmCentre);
     backButton.setArrowIcon(1);
 
     nameField.setComponentID("nameField");
@@ -97,23 +96,10 @@ void SaveNewDialog::showFolderNameEditor()
     addAndMakeVisible(folderNameField);
 }
 
-void SaveNewDialog::fail(const juce::String& message)
-{
-    beginStep(showingError, message);
-    showButton(errorOkButton);
-}
-
 //==============================================================================
 void SaveNewDialog::openFolderEntry(int row)
 {
-    if (row < 0)
-        return;
-
-    const auto entry = entryAt(row);
-    if (entry.type == presetKind::parent)
-        leaveFolder();
-    else if (entry.type == presetKind::folder)
-        enterFolder(entry.name);
+    openFolderRow(row);
 }
 
 void SaveNewDialog::save(const juce::String& name)
@@ -241,25 +227,11 @@ void SaveNewDialog::paint(juce::Graphics& g)
 
     switch (dialogState)
     {
-        case browsing:
-            paintPanel(g, centred(-192.0f, -228.0f, 384.0f, 484.0f), panelColourD, backgroundColour);
-            paintWell(g, centred(-168.0f, -147.0f, 336.0f, 265.0f), 6.0f);
-            paintWell(g, centred(-168.0f, -204.0f, 336.0f, 33.0f), 6.0f);
-            break;
-        case confirmingOverwrite:
-            paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
-            paintHeading(g, centred(-177.0f, -75.0f, 354.0f, 118.0f));
-            break;
-        case namingFolder:
-            paintPanel(g, centred(-192.0f, -73.0f, 384.0f, 138.0f), panelColourA, juce::Colours::black);
-            paintWell(g, centred(-168.0f, -49.0f, 336.0f, 33.0f), 6.0f);
-            break;
-        case showingError:
-            paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
-            paintHeading(g, centred(-192.0f, -75.0f, 384.0f, 118.0f));
-            break;
-        default:
-            break;
+        case browsing: paintBrowsePanel(g, -147.0f, 265.0f, true); break;
+        case confirmingOverwrite: paintHeadingPanel(g, false); break;
+        case namingFolder: paintNamePanel(g, juce::Colours::black, 6.0f); break;
+        case showingError: paintHeadingPanel(g, true); break;
+        default: break;
     }
 }
 

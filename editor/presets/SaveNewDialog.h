@@ -42,7 +42,6 @@ private:
     void save(const juce::String& name);
     void selectSavedPreset(const juce::String& name);
     void createFolder();
-    void fail(const juce::String& message);
 
     SaveListBox list;
     juce::Label nameField;
@@ -50,7 +49,6 @@ private:
     juce::Label folderNameField;
     MenuButton folderYesButton, renameNoButton;
     MenuButton overwriteYesButton, overwriteNoButton;
-    MenuButton errorOkButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaveNewDialog)
 };
