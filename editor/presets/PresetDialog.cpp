@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "PluginProcessor.h"
+#include "controls/ImageMenuButton.h"
 
 using namespace kestavon;
 

@@ -1,4 +1,5 @@
 #include "PresetDialogSupport.h"
+#include "controls/ImageMenuButton.h"
 #include "processor/PresetFixture.h"
 
 using kestavon::PresetEntry;
@@ -93,7 +94,7 @@ public:
     void expectClosedWithMarksCleared(const juce::Component& dialog)
     {
         EXPECT_FALSE(isOpen(dialog));
-        EXPECT_FALSE(host.presetButton.isMenuOpen());
+        EXPECT_FALSE(host.presetButton.isShownPressed());
         EXPECT_FALSE(host.saveButton.isMenuOpen());
     }
 
