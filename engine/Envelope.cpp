@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 #include "Lfo.h"
+#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace
 constexpr float stealFadeRate = 200.0f;
 constexpr float fastFadeRate = 999.99994f;
 
-float storedTime(const SynthEngine& engine, int index) noexcept
-{
-    return std::max(engine.stored(index), minimumEnvelopeTime);
-}
-
 // Moves a sustaining level toward a (possibly changed) sustain level without overshoot.
 float followSustain(float level, float sustain, float step) noexcept
 {
@@ -33,25 +29,48 @@ float followSustain(float level, float sustain, float step) noexcept
 
 // Attack and hold run alike in both envelopes: a linear rise from the current level to 1,
 // then a hold unless the hold time is at its minimum.
-void attackOrHold(const SynthEngine& engine, int32_t& state, float& level, float& holdCounter, int attackIndex,
-                  int holdIndex) noexcept
+inline void attackOrHold(const SampleInputs::Envelope& in, int32_t& state, float& level, float& holdCounter) noexcept
 {
     if (state == Attack)
     {
-        level += 1.0f / (storedTime(engine, attackIndex) * engine.sampleRate);
+        level += in.attackStep;
         if (level >= 1.0f)
         {
             level = 1.0f;
-            state = engine.stored(holdIndex) <= minimumEnvelopeTime ? Decay : Hold;
+            state = in.skipHold ? Decay : Hold;
         }
         return;
     }
-    holdCounter += 1.0f / (storedTime(engine, holdIndex) * engine.sampleRate);
+    holdCounter += in.holdStep;
     if (holdCounter >= 1.0f)
     {
         holdCounter = 0.0f;
         state = Decay;
     }
+}
+
+void prepareEnvelope(SampleInputs::Envelope& in, const SynthEngine& engine, int attack, int hold, int decay,
+                     int sustain, int release, int loop) noexcept
+{
+    const float* stored = engine.snapshot;
+    const float sr = engine.sampleRate;
+    const auto time = [stored](int index) { return std::max(stored[index], minimumEnvelopeTime); };
+    in.sustain = stored[sustain] * 0.01f;
+    in.attackStep = 1.0f / (time(attack) * sr);
+    in.holdStep = 1.0f / (time(hold) * sr);
+    in.skipHold = stored[hold] <= minimumEnvelopeTime;
+    in.loop = stored[loop] == 1.0f;
+    in.sustainStep = (1.0f - in.sustain) / (time(decay) * sr);
+    in.releaseLength = time(release) * sr;
+}
+
+// The envelope inputs for an envelope stepped on its own, from the stored values as they are now.
+SampleInputs currentEnvelopeInputs(SynthEngine& engine) noexcept
+{
+    engine.refreshSnapshot();
+    SampleInputs in;
+    prepareEnvelopeInputs(in, engine);
+    return in;
 }
 
 // The amplitude envelope's end is the voice's end: it becomes free for the next note.
@@ -82,24 +101,44 @@ void SynthVoice::setupEnvelopeCoefficients(float ratio) noexcept
     releaseBase = (releaseCoefficient - 1.0f) * r;
 }
 
+void prepareEnvelopeInputs(SampleInputs& in, const SynthEngine& engine) noexcept
+{
+    prepareEnvelope(in.amp, engine, param::ENV1_1, param::ENV1_5, param::ENV1_2, param::ENV1_3, param::ENV1_4,
+                    param::ENV1LOOP);
+    prepareEnvelope(in.filterEnvelope, engine, param::ENV2_1, param::ENV2_5, param::ENV2_2, param::ENV2_3,
+                    param::ENV2_4, param::ENV2LOOP);
+    in.stealFadeStep = stealFadeRate / engine.sampleRate;
+    in.fastFadeStep = fastFadeRate / engine.sampleRate;
+    in.oneShotLfo = isOneShotLfoShape(engine.snapshot[param::LFO_1]);
+}
+
 float SynthVoice::ampEnvelope() noexcept
 {
-    const SynthEngine& engine = *parentEngine;
-    const float sr = engine.sampleRate;
-    const float sustain = engine.stored(param::ENV1_3) * 0.01f;
+    return ampEnvelope(currentEnvelopeInputs(*parentEngine));
+}
+
+float SynthVoice::filterEnvelope() noexcept
+{
+    return filterEnvelope(currentEnvelopeInputs(*parentEngine));
+}
+
+float SynthVoice::ampEnvelope(const SampleInputs& inputs) noexcept
+{
+    const auto& in = inputs.amp;
+    const float sustain = in.sustain;
 
     switch (ampState)
     {
         case Attack:
         case Hold:
-            attackOrHold(engine, ampState, ampLevel, ampHoldCounter, param::ENV1_1, param::ENV1_5);
+            attackOrHold(in, ampState, ampLevel, ampHoldCounter);
             break;
 
         case Decay:
             ampLevel = decayCoefficient * ampLevel + decayBase;
             if (ampLevel <= sustain)
             {
-                if (engine.stored(param::ENV1LOOP) == 1.0f)
+                if (in.loop)
                 {
                     ampLevel = sustain;
                     ampState = Attack;
@@ -115,12 +154,12 @@ float SynthVoice::ampEnvelope() noexcept
             break;
 
         case Sustain:
-            ampLevel = followSustain(ampLevel, sustain, (1.0f - sustain) / (storedTime(engine, param::ENV1_2) * sr));
+            ampLevel = followSustain(ampLevel, sustain, in.sustainStep);
             break;
 
         case Release:
             // The one-shot LFO ramps end the note the moment they release it.
-            if (isOneShotLfoShape(engine.stored(param::LFO_1)))
+            if (inputs.oneShotLfo)
             {
                 endVoice(*this);
                 break;
@@ -131,7 +170,7 @@ float SynthVoice::ampEnvelope() noexcept
             break;
 
         case StealFade:
-            ampLevel -= (stealFadeRate / sr) * ampLevel;
+            ampLevel -= inputs.stealFadeStep * ampLevel;
             if (ampLevel <= 0.001f)
             {
                 ampState = Attack;
@@ -140,7 +179,7 @@ float SynthVoice::ampEnvelope() noexcept
             break;
 
         case KillFade:
-            ampLevel -= (fastFadeRate / sr) * ampLevel;
+            ampLevel -= inputs.fastFadeStep * ampLevel;
             if (ampLevel <= 0.001f)
                 endVoice(*this);
             break;
@@ -152,24 +191,23 @@ float SynthVoice::ampEnvelope() noexcept
     return ampLevel;
 }
 
-float SynthVoice::filterEnvelope() noexcept
+float SynthVoice::filterEnvelope(const SampleInputs& inputs) noexcept
 {
-    const SynthEngine& engine = *parentEngine;
-    const float sr = engine.sampleRate;
-    const float sustain = engine.stored(param::ENV2_3) * 0.01f;
+    const auto& in = inputs.filterEnvelope;
+    const float sustain = in.sustain;
 
     switch (filterState)
     {
         case Attack:
         case Hold:
-            attackOrHold(engine, filterState, filterLevel, filterHoldCounter, param::ENV2_1, param::ENV2_5);
+            attackOrHold(in, filterState, filterLevel, filterHoldCounter);
             break;
 
         case Decay:
-            filterLevel -= (1.0f - sustain) / (storedTime(engine, param::ENV2_2) * sr);
+            filterLevel -= in.sustainStep;
             if (filterLevel <= sustain)
             {
-                if (engine.stored(param::ENV2LOOP) == 1.0f)
+                if (in.loop)
                 {
                     filterLevel = sustain;
                     filterState = Attack;
@@ -182,17 +220,17 @@ float SynthVoice::filterEnvelope() noexcept
             break;
 
         case Sustain:
-            filterLevel = followSustain(filterLevel, sustain, (1.0f - sustain) / (storedTime(engine, param::ENV2_2) * sr));
+            filterLevel = followSustain(filterLevel, sustain, in.sustainStep);
             break;
 
         case Release:
-            if (isOneShotLfoShape(engine.stored(param::LFO_1)))
+            if (inputs.oneShotLfo)
             {
                 filterState = Off;
                 filterLevel = 0.0f;
                 break;
             }
-            filterLevel -= filterReleaseStart / (storedTime(engine, param::ENV2_4) * sr);
+            filterLevel -= filterReleaseStart / in.releaseLength;
             if (filterLevel <= 0.01f)
             {
                 filterLevel = 0.0f;
@@ -201,7 +239,7 @@ float SynthVoice::filterEnvelope() noexcept
             break;
 
         case StealFade:
-            filterLevel -= (fastFadeRate / sr) * filterLevel;
+            filterLevel -= inputs.fastFadeStep * filterLevel;
             if (filterLevel <= 0.01f)
             {
                 filterState = Attack;
@@ -210,7 +248,7 @@ float SynthVoice::filterEnvelope() noexcept
             break;
 
         case KillFade:
-            filterLevel -= (fastFadeRate / sr) * filterLevel;
+            filterLevel -= inputs.fastFadeStep * filterLevel;
             if (filterLevel <= 0.001f)
             {
                 filterLevel = 0.0f;

@@ -1,6 +1,7 @@
 #include "Filter.h"
 
 #include "FastMath.h"
+#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -57,65 +58,128 @@ double filterAngle(float frequency, float sampleRate) noexcept
     return angle > filterMinimumAngle ? angle : filterMinimumAngle;
 }
 
-float SynthVoice::filterCutoff(float knob, bool lowPass) noexcept
+namespace
 {
-    auto& engine = *parentEngine;
+// The key tracking term of both filters, from oscillator 1's frequency.
+float trackingOctaves(float osc1Frequency, int tracking) noexcept
+{
+    switch (tracking)
+    {
+        case 0: return filterLog2(osc1Frequency * 0.33333334f) - filterLog2Offset;
+        case 1: return (filterLog2(osc1Frequency * 0.33333334f) - filterLog2Offset) * 0.5f;
+        default: return 4.3333335f;
+    }
+}
 
-    float depth = engine.effectiveModAmount * 0.01f;
-    if (engine.stored(param::AFTERTOUCH_1) == 4.0f)
-        depth += engine.smoothedChannelPressure * 0.0001f * engine.stored(param::AFTERTOUCH_2);
-    if (engine.lfoRate <= 0.0f)
+float knobOctaves(float knob) noexcept
+{
+    return filterLog2(std::max(knob, 20.0f) * 0.05f);
+}
+
+// The filter inputs for a filter called on its own: the stored values as they are now and
+// the engine's own modulation amount.
+SampleInputs currentFilterInputs(SynthEngine& engine) noexcept
+{
+    engine.refreshSnapshot();
+    SampleInputs in;
+    in.sampleRate = engine.sampleRate;
+    prepareFilterInputs(in, engine, engine.effectiveModAmount);
+    return in;
+}
+} // namespace
+
+void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
+{
+    const float* stored = engine.snapshot;
+    float depth = effectiveModAmount * 0.01f;
+    if (stored[param::AFTERTOUCH_1] == 4.0f)
+        depth += engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
+    in.filterDepth = depth;
+    in.filterLfoAmount = stored[param::LFODEST_2];
+    in.velocityOctaves = stored[param::VELOCITY_2] * engine.lastVelocity * 0.001f;
+    in.aftertouchOctaves = engine.smoothedChannelPressure * stored[param::AFTERTOUCH_2] * 0.001f;
+    in.tracking = static_cast<int>(stored[param::TRACKING]);
+    in.twoStageLowPass = stored[param::FILTER_TYPE] == 1.0f;
+
+    auto& lp = in.lowPass;
+    lp.knobOctaves = knobOctaves(engine.smoothedLowPassCutoff);
+    lp.envelopeAmount = stored[param::FILTER_4];
+    lp.lfoRouted = stored[param::LFO_FILTER] != 2.0f;
+    lp.velocityRouted = routesTo(stored[param::VELOCITY_1], true);
+    lp.aftertouchRouted = routesTo(stored[param::AFTERTOUCH_1], true);
+    lp.maximum = 20000.0f;
+    lp.inverseQ = inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f);
+
+    auto& hp = in.highPass;
+    hp.knobOctaves = knobOctaves(engine.smoothedHighPassCutoff);
+    hp.envelopeAmount = stored[param::FILTER_6];
+    hp.lfoRouted = stored[param::LFO_FILTER] != 1.0f;
+    hp.velocityRouted = routesTo(stored[param::VELOCITY_1], false);
+    hp.aftertouchRouted = routesTo(stored[param::AFTERTOUCH_1], false);
+    hp.maximum = 12000.0f;
+    hp.inverseQ = inverseQFromBits(stored[param::FILTER_5] * 52897.26403823065 - 953885.0892139953);
+}
+
+float SynthVoice::filterTracking(const SampleInputs& in) const noexcept
+{
+    return trackingOctaves(osc1Frequency, in.tracking);
+}
+
+float SynthVoice::filterCutoff(const SampleInputs& in, bool lowPassFilter, float knob, float tracking) noexcept
+{
+    const auto& f = lowPassFilter ? in.lowPass : in.highPass;
+
+    float depth = in.filterDepth;
+    if (parentEngine->lfoRate <= 0.0f)
     {
         depth = 0.0f;
         lfoOutput = 0.0f;
     }
 
-    float octaves = engine.stored(lowPass ? param::FILTER_4 : param::FILTER_6) * filterEnvelopeValue;
+    float octaves = f.envelopeAmount * filterEnvelopeValue;
+    if (f.lfoRouted)
+        octaves += depth * lfoOutput * in.filterLfoAmount * 0.1f;
+    if (f.velocityRouted)
+        octaves += in.velocityOctaves;
+    if (f.aftertouchRouted)
+        octaves += in.aftertouchOctaves;
 
-    const float lfoRouting = engine.stored(param::LFO_FILTER);
-    if (lfoRouting != (lowPass ? 2.0f : 1.0f))
-        octaves += depth * lfoOutput * engine.stored(param::LFODEST_2) * 0.1f;
-    if (routesTo(engine.stored(param::VELOCITY_1), lowPass))
-        octaves += engine.stored(param::VELOCITY_2) * engine.lastVelocity * 0.001f;
-    if (routesTo(engine.stored(param::AFTERTOUCH_1), lowPass))
-        octaves += engine.smoothedChannelPressure * engine.stored(param::AFTERTOUCH_2) * 0.001f;
-
-    float tracking;
-    const float tracked = filterLog2(osc1Frequency * 0.33333334f) - filterLog2Offset;
-    switch (static_cast<int>(engine.stored(param::TRACKING)))
-    {
-        case 0: tracking = tracked; break;
-        case 1: tracking = tracked * 0.5f; break;
-        default: tracking = 4.3333335f; break;
-    }
-
-    const float exponent = filterLog2(std::max(knob, 20.0f) * 0.05f) + tracking + octaves - filterLog2Offset;
+    const float exponent = knob + tracking + octaves - filterLog2Offset;
     const float cutoff = std::pow(2.0f, exponent);
-    return std::max(std::min(cutoff, lowPass ? 20000.0f : 12000.0f), 20.0f);
+    return std::max(std::min(cutoff, f.maximum), 20.0f);
+}
+
+float SynthVoice::lowPassFilter(float x, const SampleInputs& in, float tracking) noexcept
+{
+    const double angle = filterAngle(filterCutoff(in, true, in.lowPass.knobOctaves, tracking), in.sampleRate);
+    lowPass.setLowPass(angle, filterSine(angle) * in.lowPass.inverseQ * 0.5);
+    const float y = lowPass.process(x);
+    return in.twoStageLowPass ? lowPass.process(y, lowPassStage2) : y;
+}
+
+float SynthVoice::highPassFilter(float x, const SampleInputs& in, float tracking) noexcept
+{
+    const double angle = filterAngle(filterCutoff(in, false, in.highPass.knobOctaves, tracking), in.sampleRate);
+    highPass.setHighPass(angle, filterSine(angle) * in.highPass.inverseQ * 0.5);
+    return highPass.process(x);
+}
+
+float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
+{
+    const auto in = currentFilterInputs(*parentEngine);
+    return filterCutoff(in, lowPassFilter, knobOctaves(knob), filterTracking(in));
 }
 
 float SynthVoice::lowPassFilter(float x) noexcept
 {
-    auto& engine = *parentEngine;
-    const double angle = filterAngle(filterCutoff(engine.smoothedLowPassCutoff, true), engine.sampleRate);
-    const float resonance = (engine.stored(param::FILTER_3) * 0.015725f - 0.3225f) * 3468673.0f;
-    const float q = inverseQFromBits(resonance);
-    lowPass.setLowPass(angle, filterSine(angle) * q * 0.5);
-
-    const float y = lowPass.process(x);
-    if (engine.stored(param::FILTER_TYPE) == 1.0f)
-        return lowPass.process(y, lowPassStage2);
-    return y;
+    const auto in = currentFilterInputs(*parentEngine);
+    return lowPassFilter(x, in, filterTracking(in));
 }
 
 float SynthVoice::highPassFilter(float x) noexcept
 {
-    auto& engine = *parentEngine;
-    const double angle = filterAngle(filterCutoff(engine.smoothedHighPassCutoff, false), engine.sampleRate);
-    const double resonance = engine.stored(param::FILTER_5) * 52897.26403823065 - 953885.0892139953;
-    const float q = inverseQFromBits(resonance);
-    highPass.setHighPass(angle, filterSine(angle) * q * 0.5);
-    return highPass.process(x);
+    const auto in = currentFilterInputs(*parentEngine);
+    return highPassFilter(x, in, filterTracking(in));
 }
 
 void SynthEngine::computeOutputFilterCoefficients(float frequency) noexcept

@@ -1,6 +1,7 @@
 #include "Lfo.h"
 
 #include "FastMath.h"
+#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -18,14 +19,52 @@ float tempoLockedLfoRate(float beatsPerSecond, float storedDivision, float store
     return beatsPerSecond * division * factor;
 }
 
+void prepareLfoInputs(SampleInputs::Lfo& in, const SynthEngine& engine) noexcept
+{
+    const float* stored = engine.snapshot;
+    in.cycleStep = lfoFullCycle / static_cast<double>(engine.sampleRate);
+    in.shape = static_cast<int>(stored[param::LFO_1]);
+    in.driftAmount = stored[param::LFO_4];
+    in.tempoLocked = false;
+    const float lockMode = stored[param::LFO_BPM];
+    if (lockMode > 0.0f && lockMode <= 3.0f)
+    {
+        const float locked = tempoLockedLfoRate(engine.beatsPerSecond, stored[param::LFO_3b], lockMode);
+        in.tempoLocked = std::isfinite(locked);
+        in.lockedRate = locked;
+    }
+}
+
+namespace
+{
+// The LFO inputs for an LFO stepped on its own, from the stored values as they are now.
+SampleInputs currentLfoInputs(SynthEngine& engine) noexcept
+{
+    engine.refreshSnapshot();
+    SampleInputs in;
+    prepareLfoInputs(in.lfo, engine);
+    return in;
+}
+} // namespace
+
 float SynthVoice::lfoDriftStep() noexcept
+{
+    return lfoDriftStep(currentLfoInputs(*parentEngine));
+}
+
+void SynthVoice::renderLfo() noexcept
+{
+    renderLfo(currentLfoInputs(*parentEngine));
+}
+
+float SynthVoice::lfoDriftStep(const SampleInputs& in) noexcept
 {
     SynthEngine& engine = *parentEngine;
     if (lfoDriftSpeed == 0.0f)
         lfoDriftSpeed = engine.nextDriftRate();
 
     // LFO_4 (0..10) picks the share of a semitone's worth of rate change to wander over.
-    const float amount = engine.stored(param::LFO_4);
+    const float amount = in.lfo.driftAmount;
     const float rate = engine.lfoRate;
     const float depth = (rate * 1.059463f - rate) * 0.01f * amount * 10.0f;
     const float step = lfoDriftSpeed / engine.sampleRate;
@@ -56,29 +95,23 @@ float SynthVoice::lfoDriftStep() noexcept
     return lfoDriftOffset;
 }
 
-void SynthVoice::renderLfo() noexcept
+void SynthVoice::renderLfo(const SampleInputs& in) noexcept
 {
     SynthEngine& engine = *parentEngine;
 
-    const float drift = lfoDriftStep();
-    const double phaseStep = (lfoFullCycle / static_cast<double>(engine.sampleRate))
-                             * (static_cast<double>(drift) + static_cast<double>(engine.lfoRate));
+    const float drift = lfoDriftStep(in);
+    const double phaseStep = in.lfo.cycleStep * (static_cast<double>(drift) + static_cast<double>(engine.lfoRate));
     const float d = static_cast<float>(phaseStep);
     const float e = static_cast<float>(static_cast<double>(d) * 0.3183098861837697); // 2 x rate / sampleRate
 
-    const float lockMode = engine.stored(param::LFO_BPM);
-    if (lockMode > 0.0f && lockMode <= 3.0f)
-    {
-        const float locked = tempoLockedLfoRate(engine.beatsPerSecond, engine.stored(param::LFO_3b), lockMode);
-        if (std::isfinite(locked))
-            engine.lfoRateSetting = locked;
-    }
+    if (in.lfo.tempoLocked)
+        engine.lfoRateSetting = in.lfo.lockedRate;
 
     if (lfoDelayCounter > 0.0f)
         lfoPhase = 0.0f;
     const float p = lfoPhase;
 
-    switch (static_cast<int>(engine.stored(param::LFO_1)))
+    switch (in.lfo.shape)
     {
         case lfoTriangle:
             if (lfoTriangleRising == 1)

@@ -1,11 +1,21 @@
 #include "Noise.h"
 
+#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 namespace kestavon
 {
 
 float SynthVoice::renderNoise() noexcept
+{
+    auto& e = *parentEngine;
+    e.refreshSnapshot();
+    SampleInputs in;
+    in.noiseType = static_cast<int>(e.snapshot[param::NOISE_TYPE]);
+    return renderNoise(in);
+}
+
+float SynthVoice::renderNoise(const SampleInputs& in) noexcept
 {
     auto& e = *parentEngine;
     noisePhase += (e.workingNoiseFreq * 157.32283f + 20.0f) / e.sampleRate;
@@ -19,7 +29,7 @@ float SynthVoice::renderNoise() noexcept
             noisePhase = 1.0f;
 
         const float white = e.whiteNoiseSample();
-        const int type = static_cast<int>(e.stored(param::NOISE_TYPE));
+        const int type = in.noiseType;
         if (type == 0)
             noiseHeld = white;
         else if (type == 1)

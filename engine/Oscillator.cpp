@@ -1,5 +1,6 @@
 #include "Oscillator.h"
 
+#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 #include <cmath>
@@ -23,7 +24,8 @@ namespace
 using namespace oscillator;
 
 // The three oscillators share one algorithm; this binds it to one oscillator's fields and
-// to what sets the oscillators apart.
+// to what sets the oscillators apart. Built where it is used, so that the references fold
+// into fixed offsets into the voice.
 struct OscillatorSlot
 {
     float& frequency;
@@ -39,105 +41,86 @@ struct OscillatorSlot
     DriftGenerator& driftMain;
     DriftGenerator& driftA;
     DriftGenerator& driftB;
-    const SynthEngine::OscillatorSmoothing& smoothed;
     const float& mix;
-    int firstParameter;     // OSCn_1; OSCn_2 .. OSCn_5 follow it
-    unsigned selectorMask;  // bit s set: LFO destination selector value s includes this oscillator
     float unisonDown, unisonUp;
 };
 
 // Selector values 0..6 select {1,2,3}, {1}, {2}, {3}, {1,2}, {2,3}, {1,3}.
-constexpr unsigned oscillator1Selectors = 0b1010011;
-constexpr unsigned oscillator2Selectors = 0b0110101;
-constexpr unsigned oscillator3Selectors = 0b1101001;
+constexpr unsigned oscillatorSelectors[3] = { 0b1010011, 0b0110101, 0b1101001 };
 
-OscillatorSlot slot1(SynthVoice& v) noexcept
+KESTAVON_ALWAYS_INLINE OscillatorSlot slot1(SynthVoice& v) noexcept
 {
-    auto& e = *v.parentEngine;
     return { v.osc1Frequency, v.osc1Phase, v.osc1PulsePhase, v.osc1UnisonPhaseA, v.osc1UnisonPulsePhaseA,
              v.osc1UnisonPhaseB, v.osc1UnisonPulsePhaseB, v.osc1GlideCounter, v.osc1NoteIndex, v.osc1BaseNote,
-             v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, e.smoothedOsc[0], e.workingMix1,
-             param::OSC1_1, oscillator1Selectors, 0.11002313f, 0.10745242f };
+             v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, v.parentEngine->workingMix1, 0.11002313f, 0.10745242f };
 }
 
-OscillatorSlot slot2(SynthVoice& v) noexcept
+KESTAVON_ALWAYS_INLINE OscillatorSlot slot2(SynthVoice& v) noexcept
 {
-    auto& e = *v.parentEngine;
     return { v.osc2Frequency, v.osc2Phase, v.osc2PulsePhase, v.osc2UnisonPhaseA, v.osc2UnisonPulsePhaseA,
              v.osc2UnisonPhaseB, v.osc2UnisonPulsePhaseB, v.osc2GlideCounter, v.osc2NoteIndex, v.osc2BaseNote,
-             v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, e.smoothedOsc[1], e.workingMix2,
-             param::OSC2_1, oscillator2Selectors, 0.06288439f, 0.06216538f };
+             v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, v.parentEngine->workingMix2, 0.06288439f, 0.06216538f };
 }
 
-OscillatorSlot slot3(SynthVoice& v) noexcept
+KESTAVON_ALWAYS_INLINE OscillatorSlot slot3(SynthVoice& v) noexcept
 {
-    auto& e = *v.parentEngine;
     return { v.osc3Frequency, v.osc3Phase, v.osc3PulsePhase, v.osc3UnisonPhaseA, v.osc3UnisonPulsePhaseA,
              v.osc3UnisonPhaseB, v.osc3UnisonPulsePhaseB, v.osc3GlideCounter, v.osc3NoteIndex, v.osc3BaseNote,
-             v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, e.smoothedOsc[2], e.workingMix3,
-             param::OSC3_1, oscillator3Selectors, 0.019523559f, 0.019912209f };
+             v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, v.parentEngine->workingMix3, 0.019523559f, 0.019912209f };
 }
 
-int truncated(float value) noexcept
+inline int truncated(float value) noexcept
 {
     return static_cast<int>(value);
 }
 
-int clampNote(int note) noexcept
+inline int clampNote(int note) noexcept
 {
     return note < 0 ? 0 : (note > highestNote ? highestNote : note);
 }
 
-float noteFrequency(const SynthEngine& e, int note) noexcept
+inline float noteFrequency(const SynthEngine& e, int note) noexcept
 {
     return e.noteFrequencies[clampNote(note)];
 }
 
-float semitoneWidth(const SynthEngine& e, int note) noexcept
+inline float semitoneWidth(const SynthEngine& e, int note) noexcept
 {
     return noteFrequency(e, note + 1) - noteFrequency(e, note);
 }
 
-bool selects(const SynthEngine& e, int selectorParameter, unsigned mask) noexcept
+inline bool selects(float storedSelector, unsigned mask) noexcept
 {
-    const int selector = truncated(e.stored(selectorParameter));
+    const int selector = truncated(storedSelector);
     return selector >= 0 && selector <= 6 && ((mask >> selector) & 1u) != 0;
 }
 
-float modulationDepth(const SynthEngine& e) noexcept
-{
-    float depth = e.effectiveModAmount * 0.01f;
-    if (truncated(e.stored(param::AFTERTOUCH_1)) == 4)
-        depth += e.smoothedChannelPressure * 0.0001f * e.stored(param::AFTERTOUCH_2);
-    return depth;
-}
-
 // The playing frequency before drift: the (glided) note frequency plus fine tune and bend.
-float tunedFrequency(const SynthEngine& e, int note, float frequency, float fineTune) noexcept
+inline float tunedFrequency(const SynthEngine& e, const SampleInputs::Oscillators& in, int note, float frequency,
+                            float fineTune) noexcept
 {
-    const int range = e.pitchBendRange();
-    const float bend = e.smoothedPitchBend;
-    const float bendHz = bend > 0.0f ? bend * (noteFrequency(e, note + range) - noteFrequency(e, note))
-                                     : bend * (noteFrequency(e, note) - noteFrequency(e, note - range));
-    const float fine = semitoneWidth(e, note) * fineTune * 0.01f;
+    const float bend = in.bend;
+    const float here = noteFrequency(e, note);
+    const float bendHz = bend > 0.0f ? bend * (noteFrequency(e, note + in.bendRange) - here)
+                                     : bend * (here - noteFrequency(e, note - in.bendRange));
+    const float fine = (noteFrequency(e, note + 1) - here) * fineTune * 0.01f;
     return frequency + fine + bendHz;
 }
 
 // The reach is the distance in Hz to the next note, added straight to the increment in table
 // samples per sample (scaled to 44.1 kHz): deep near the bottom of the range, a few semitones
-// higher up. That uneven depth is part of the instrument's sound.
-float lfoPitchTerm(const SynthEngine& e, float lfo, int note, float frequency, unsigned mask) noexcept
+// higher up. That uneven depth is part of the instrument's sound. Callers check that the LFO
+// pitch selector includes the oscillator.
+inline float lfoPitchTerm(const SynthEngine& e, const SampleInputs::Oscillators& in, float lfo, int note,
+                          float frequency) noexcept
 {
-    if (!selects(e, param::LFO_PITCH, mask))
-        return 0.0f;
     const float toNextNote = noteFrequency(e, note + 1) - frequency;
-    return toNextNote * modulationDepth(e) * (44100.0f / e.sampleRate) * lfo * e.stored(param::LFODEST_1) * 0.01f;
+    return toNextNote * in.depth * in.lfoPitchRate * lfo * in.lfoPitchAmount * 0.01f;
 }
 
-float stepDrift(DriftGenerator& g, SynthEngine& e, int note) noexcept
+// One step of a drift generator toward its bound (in Hz); a turn draws a fresh rate.
+inline float stepDrift(DriftGenerator& g, SynthEngine& e, float bound) noexcept
 {
-    const float bound = semitoneWidth(e, note) * 0.01f * e.stored(param::OUTPUT_3);
-    bool turned = false;
     if (g.direction == 1)
     {
         g.value += g.rate / e.sampleRate;
@@ -145,7 +128,7 @@ float stepDrift(DriftGenerator& g, SynthEngine& e, int note) noexcept
         {
             g.value = bound;
             g.direction = 0;
-            turned = true;
+            g.rate = e.nextDriftRate();
         }
     }
     else
@@ -155,27 +138,34 @@ float stepDrift(DriftGenerator& g, SynthEngine& e, int note) noexcept
         {
             g.value = -bound;
             g.direction = 1;
-            turned = true;
+            g.rate = e.nextDriftRate();
         }
     }
-    if (turned)
-        g.rate = e.nextDriftRate();
     return g.value;
+}
+
+// The drift bound of an oscillator playing at a note: a share of the semitone set by Vintage.
+inline float driftBound(float semitone, float vintage) noexcept
+{
+    return semitone * 0.01f * vintage;
+}
+
+float stepDriftAtNote(DriftGenerator& g, SynthEngine& e, int note) noexcept
+{
+    return stepDrift(g, e, driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
 }
 
 // Moves the note index and frequency toward the coarse-tuned base note: in semitone steps
 // of a fixed number of samples when gliding, at once otherwise.
-void followNote(SynthVoice& v, OscillatorSlot& o) noexcept
+KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
+                                       int coarse) noexcept
 {
     auto& e = *v.parentEngine;
-    int target = truncated(e.stored(o.firstParameter + 2)) + o.baseNote;
+    int target = coarse + o.baseNote;
     target = target < 0 ? 0 : (target > 120 ? 120 : target);
 
-    const float glide = e.stored(param::OUTPUT_1) * e.sampleRate / 96000.0f;
-    const int glideMode = truncated(e.stored(param::GLIDE_MODE));
     const bool glideFromHeld = e.monoNoteStackTop > 0 || (e.monoNoteStackTop == 0 && e.returningToHeldNote == 1);
-    const bool gliding = e.glideNoteCount == 2 && glide > 0.0f && e.activeVoiceLimit == 1
-                         && (glideMode == 0 || (glideMode == 1 && glideFromHeld));
+    const bool gliding = in.glideAllowed && (in.glideMode == 0 || (in.glideMode == 1 && glideFromHeld));
 
     if (!gliding)
     {
@@ -183,11 +173,12 @@ void followNote(SynthVoice& v, OscillatorSlot& o) noexcept
         if (e.activeVoiceLimit > 1 || v.ampState != StealFade)
         {
             o.noteIndex = target;
-            o.frequency = noteFrequency(e, target);
+            o.frequency = e.noteFrequencies[target];
         }
         return;
     }
 
+    const float glide = in.glide;
     const float targetFrequency = noteFrequency(e, target);
     const float samplesPerSemitone = glide * 100.0f;
     int& note = o.noteIndex;
@@ -220,29 +211,38 @@ void followNote(SynthVoice& v, OscillatorSlot& o) noexcept
     }
 }
 
-// Interpolated read position in a table; the index pair is wrapped into one cycle.
+// Interpolated read of a table at a phase; the index pair is wrapped into one cycle. The
+// second index comes from phase + 1, not from the first index + 1: near the top of a float
+// octave the sum rounds, and the read follows that rounding.
 struct ReadPoint
 {
     int i0, i1;
     float fraction;
 };
 
-ReadPoint readPoint(float phase, int offset) noexcept
+KESTAVON_ALWAYS_INLINE ReadPoint readPoint(float phase, int offset) noexcept
 {
     const int whole = static_cast<int>(phase);
     return { (whole + offset) & tableMask, (static_cast<int>(phase + 1.0f) + offset) & tableMask,
              phase - static_cast<float>(whole) };
 }
 
-float forward(const float* table, ReadPoint r) noexcept
+KESTAVON_ALWAYS_INLINE float forward(const float* table, ReadPoint r) noexcept
 {
     return table[r.i0] + (table[r.i1] - table[r.i0]) * r.fraction;
 }
 
 // The cycle read backwards: a falling saw read this way rises.
-float reversed(const float* table, ReadPoint r) noexcept
+KESTAVON_ALWAYS_INLINE float reversed(const float* table, ReadPoint r) noexcept
 {
     return table[tableLength - r.i0] + (table[tableLength - r.i1] - table[tableLength - r.i0]) * r.fraction;
+}
+
+// A pulse read position: the phase moved by the pulse offset, back into the cycle once.
+KESTAVON_ALWAYS_INLINE float pulsePosition(float phase, float pulseOffset) noexcept
+{
+    const float position = phase + pulseOffset;
+    return position >= static_cast<float>(tableLength) ? position - static_cast<float>(tableLength) : position;
 }
 
 enum class Role
@@ -252,18 +252,20 @@ enum class Role
     fmSource,  // oscillator 3
 };
 
-float renderOscillator(SynthVoice& v, OscillatorSlot o, Role role) noexcept
+template <Role role>
+KESTAVON_ALWAYS_INLINE float renderOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
+                                              const SampleInputs::Oscillator& own) noexcept
 {
     auto& e = *v.parentEngine;
     const float lfo = v.lfoOutput;
-    const float depth = modulationDepth(e);
 
     // Oscillators 2 and 3 take their LFO pitch from before this sample's glide step.
-    float lfoPitch = role == Role::modulated ? 0.0f : lfoPitchTerm(e, lfo, o.noteIndex, o.frequency, o.selectorMask);
+    float lfoPitch = 0.0f;
+    if (role != Role::modulated && own.pitchSelected)
+        lfoPitch = lfoPitchTerm(e, in, lfo, o.noteIndex, o.frequency);
 
     // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
-    const float shaperDepth = selects(e, param::LFO_SHAPER, o.selectorMask) ? depth : 0.0f;
-    float shapeAmount = o.smoothed.shape + lfo * shaperDepth * e.smoothedLfoDestShape;
+    float shapeAmount = own.shape + lfo * own.shaperDepth * in.lfoShapeAmount;
     shapeAmount = shapeAmount < 0.0f ? 0.0f : (shapeAmount > 100.0f ? 100.0f : shapeAmount);
     const float u = shapeAmount * 0.04f;
     const int segment = truncated(u);
@@ -276,37 +278,37 @@ float renderOscillator(SynthVoice& v, OscillatorSlot o, Role role) noexcept
         pulseOffset = 307.2f;
 
     // The LFO's third destination is either amplitude or read phase.
-    const float ampDepth = selects(e, param::LFO_AMP, o.selectorMask) ? depth : 0.0f;
-    const int lfoSelect = truncated(e.stored(param::LFO_SELECT));
-    const float lfoDest4 = e.stored(param::LFODEST_4);
-    const float ampMod = lfoSelect == 0 ? lfo * ampDepth * lfoDest4 * 0.01f : 0.0f;
-    const float phaseMod = lfoSelect == 1 ? lfo * ampDepth : 0.0f;
-    const int readOffset = truncated(lfoDest4 * 40.96f * phaseMod + o.smoothed.phase * 11.377778f);
+    const float ampMod = in.lfoSelect == 0 ? lfo * own.ampDepth * in.lfoDest4 * 0.01f : 0.0f;
+    const float phaseMod = in.lfoSelect == 1 ? lfo * own.ampDepth : 0.0f;
+    const int readOffset = truncated(in.lfoDest4Phase * phaseMod + own.phaseOffset);
 
-    followNote(v, o);
+    followNote(v, o, in, own.coarse);
     const int note = o.noteIndex;
-    const float frequency = tunedFrequency(e, note, o.frequency, e.stored(o.firstParameter + 3));
+    const float semitone = semitoneWidth(e, note);
+    const float frequency = tunedFrequency(e, in, note, o.frequency, own.fineTune);
+    const float bound = driftBound(semitone, in.vintage);
 
-    const float sync = e.stored(param::SYNC);
-    if (role == Role::modulated && (sync < 0.5f || truncated(e.stored(param::LFO_PITCH)) == 1))
-        lfoPitch = lfoPitchTerm(e, lfo, note, o.frequency, o.selectorMask);
+    if (role == Role::modulated && (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected)
+        lfoPitch = lfoPitchTerm(e, in, lfo, note, o.frequency);
 
-    const float tableStep = static_cast<float>(tableLength) / e.sampleRate;
-    float inc = tableStep * (frequency + stepDrift(o.driftMain, e, note)) + lfoPitch;
-    const bool linearFm = truncated(e.stored(param::LINEAR_FM)) == 1;
-    if (role == Role::modulated && linearFm)
+    const float tableStep = in.tableStep;
+    float inc = tableStep * (frequency + stepDrift(o.driftMain, e, bound)) + lfoPitch;
+    if (role == Role::modulated && in.linearFm)
         inc += v.osc3Output * 50.0f;
 
     // Hard sync: oscillator 1 wraps after one cycle of oscillator 2, measured in its own
     // phase units. Oscillator 2's increment can stop or reverse under deep LFO pitch or a
     // large downward bend, and oscillator 1's under FM; then it runs unsynced.
     float period = static_cast<float>(tableLength);
-    if (role == Role::modulated && sync > 0.5f)
+    if (role == Role::modulated && in.sync > 0.5f)
     {
-        const float master = tunedFrequency(e, v.osc2NoteIndex, v.osc2Frequency, e.stored(param::OSC2_4)) + v.driftOsc2C();
+        const int masterNote = v.osc2NoteIndex;
+        const float masterTuned = tunedFrequency(e, in, masterNote, v.osc2Frequency, in.osc[1].fineTune);
+        const float master = masterTuned + stepDrift(v.osc2DriftMain, e, driftBound(semitoneWidth(e, masterNote), in.vintage));
         if (master > 0.0f)
         {
-            const float masterInc = v.lfoPitchModulation2() + tableStep * master;
+            const float masterPitch = in.osc[1].pitchSelected ? lfoPitchTerm(e, in, lfo, masterNote, v.osc2Frequency) : 0.0f;
+            const float masterInc = masterPitch + tableStep * master;
             if (masterInc > minimumSyncIncrement)
             {
                 const float synced = inc / masterInc * static_cast<float>(tableLength);
@@ -320,30 +322,23 @@ float renderOscillator(SynthVoice& v, OscillatorSlot o, Role role) noexcept
     const float phase = o.phase;
     const float pulsePhase = o.pulsePhase;
     o.phase = advancePhase(phase, inc, period);
-    o.pulsePhase = o.phase + pulseOffset;
-    if (o.pulsePhase >= static_cast<float>(tableLength))
-        o.pulsePhase -= static_cast<float>(tableLength);
+    o.pulsePhase = pulsePosition(o.phase, pulseOffset);
 
-    const float unison = o.smoothed.unison * 0.01f;
+    const float unison = own.unison;
     const float phaseA = o.unisonPhaseA, pulsePhaseA = o.unisonPulsePhaseA;
     const float phaseB = o.unisonPhaseB, pulsePhaseB = o.unisonPulsePhaseB;
     if (unison > 0.0f)
     {
-        const float width = semitoneWidth(e, note);
-        const float incA = tableStep * (stepDrift(o.driftA, e, note) + frequency - width * o.unisonDown * unison) + lfoPitch;
-        const float incB = tableStep * (stepDrift(o.driftB, e, note) + frequency + width * o.unisonUp * unison) + lfoPitch;
+        const float incA = tableStep * (stepDrift(o.driftA, e, bound) + frequency - semitone * o.unisonDown * unison) + lfoPitch;
+        const float incB = tableStep * (stepDrift(o.driftB, e, bound) + frequency + semitone * o.unisonUp * unison) + lfoPitch;
         o.unisonPhaseA = advancePhase(phaseA, incA, period);
         o.unisonPhaseB = advancePhase(phaseB, incB, period);
-        o.unisonPulsePhaseA = o.unisonPhaseA + pulseOffset;
-        if (o.unisonPulsePhaseA >= static_cast<float>(tableLength))
-            o.unisonPulsePhaseA -= static_cast<float>(tableLength);
-        o.unisonPulsePhaseB = o.unisonPhaseB + pulseOffset;
-        if (o.unisonPulsePhaseB >= static_cast<float>(tableLength))
-            o.unisonPulsePhaseB -= static_cast<float>(tableLength);
+        o.unisonPulsePhaseA = pulsePosition(o.unisonPhaseA, pulseOffset);
+        o.unisonPulsePhaseB = pulsePosition(o.unisonPhaseB, pulseOffset);
     }
 
     // An upward bend reads the tables of the note it bends toward, so it stays band-limited.
-    const int tableNote = clampNote(note + (e.smoothedPitchBend > 0.0f ? e.pitchBendRange() : 0));
+    const int tableNote = clampNote(note + in.tableBend);
     const float* sine = e.waveTable + sineTable * SynthEngine::waveTableStride;
     const float* triangle = e.waveTable + (triangleTables + tableNote) * SynthEngine::waveTableStride;
     const float* saw = e.waveTable + (sawTables + tableNote) * SynthEngine::waveTableStride;
@@ -392,43 +387,121 @@ float renderOscillator(SynthVoice& v, OscillatorSlot o, Role role) noexcept
 
     return (sample - ampMod * sample) * o.mix * 0.1f;
 }
+
+// The inputs an oscillator called on its own works from: the stored values as they are now
+// and the engine's own modulation amount.
+SampleInputs::Oscillators currentOscillatorInputs(SynthEngine& e) noexcept
+{
+    e.refreshSnapshot();
+    SampleInputs::Oscillators in;
+    prepareOscillatorInputs(in, e, e.effectiveModAmount);
+    return in;
+}
 } // namespace
+
+void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e, float effectiveModAmount) noexcept
+{
+    const float* stored = e.snapshot;
+    float depth = effectiveModAmount * 0.01f;
+    if (truncated(stored[param::AFTERTOUCH_1]) == 4)
+        depth += e.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
+    in.depth = depth;
+
+    const param::Index first[3] = { param::OSC1_1, param::OSC2_1, param::OSC3_1 };
+    for (int n = 0; n < 3; ++n)
+    {
+        auto& osc = in.osc[n];
+        const auto& smoothed = e.smoothedOsc[n];
+        osc.shape = smoothed.shape;
+        osc.unison = smoothed.unison * 0.01f;
+        osc.phaseOffset = smoothed.phase * 11.377778f;
+        osc.coarse = truncated(stored[first[n] + 2]);
+        osc.fineTune = stored[first[n] + 3];
+        osc.pitchSelected = selects(stored[param::LFO_PITCH], oscillatorSelectors[n]);
+        osc.shaperDepth = selects(stored[param::LFO_SHAPER], oscillatorSelectors[n]) ? depth : 0.0f;
+        osc.ampDepth = selects(stored[param::LFO_AMP], oscillatorSelectors[n]) ? depth : 0.0f;
+    }
+
+    in.tableStep = static_cast<float>(tableLength) / e.sampleRate;
+    in.lfoPitchRate = 44100.0f / e.sampleRate;
+    in.lfoPitchAmount = stored[param::LFODEST_1];
+    in.lfoShapeAmount = e.smoothedLfoDestShape;
+    in.lfoDest4 = stored[param::LFODEST_4];
+    in.lfoDest4Phase = in.lfoDest4 * 40.96f;
+    in.lfoSelect = truncated(stored[param::LFO_SELECT]);
+    in.bend = e.smoothedPitchBend;
+    in.bendRange = pitchBendRangeFor(stored[param::PITCH_BEND]);
+    in.tableBend = in.bend > 0.0f ? in.bendRange : 0;
+    in.vintage = stored[param::OUTPUT_3];
+    in.sync = stored[param::SYNC];
+    in.lfoPitchOnlyFirst = truncated(stored[param::LFO_PITCH]) == 1;
+    in.linearFm = truncated(stored[param::LINEAR_FM]) == 1;
+    in.glide = stored[param::OUTPUT_1] * e.sampleRate / 96000.0f;
+    in.glideAllowed = e.glideNoteCount == 2 && in.glide > 0.0f && e.activeVoiceLimit == 1;
+    in.glideMode = truncated(stored[param::GLIDE_MODE]);
+}
+
+void SynthVoice::renderOscillators(const SampleInputs& inputs, float& o3, float& o2, float& o1) noexcept
+{
+    const auto& in = inputs.oscillators;
+    osc3Output = renderOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2]);
+    o3 = in.linearFm ? 0.0f : osc3Output;
+    o2 = renderOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1]);
+    o1 = renderOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0]);
+}
 
 float SynthVoice::renderOscillator1() noexcept
 {
-    return renderOscillator(*this, slot1(*this), Role::modulated);
+    const auto in = currentOscillatorInputs(*parentEngine);
+    return renderOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0]);
 }
 
 float SynthVoice::renderOscillator2() noexcept
 {
-    return renderOscillator(*this, slot2(*this), Role::plain);
+    const auto in = currentOscillatorInputs(*parentEngine);
+    return renderOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1]);
 }
 
 float SynthVoice::renderOscillator3() noexcept
 {
-    osc3Output = renderOscillator(*this, slot3(*this), Role::fmSource);
-    return truncated(parentEngine->stored(param::LINEAR_FM)) == 1 ? 0.0f : osc3Output;
+    const auto in = currentOscillatorInputs(*parentEngine);
+    osc3Output = renderOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2]);
+    return in.linearFm ? 0.0f : osc3Output;
 }
+
+namespace
+{
+float lfoPitchModulation(const SynthEngine& e, float lfo, int note, float frequency, unsigned mask) noexcept
+{
+    if (!selects(e.stored(param::LFO_PITCH), mask))
+        return 0.0f;
+    float depth = e.effectiveModAmount * 0.01f;
+    if (truncated(e.stored(param::AFTERTOUCH_1)) == 4)
+        depth += e.smoothedChannelPressure * 0.0001f * e.stored(param::AFTERTOUCH_2);
+    const float toNextNote = noteFrequency(e, note + 1) - frequency;
+    return toNextNote * depth * (44100.0f / e.sampleRate) * lfo * e.stored(param::LFODEST_1) * 0.01f;
+}
+} // namespace
 
 float SynthVoice::lfoPitchModulation1() const noexcept
 {
-    return lfoPitchTerm(*parentEngine, lfoOutput, osc1NoteIndex, osc1Frequency, oscillator1Selectors);
+    return lfoPitchModulation(*parentEngine, lfoOutput, osc1NoteIndex, osc1Frequency, oscillatorSelectors[0]);
 }
 
 float SynthVoice::lfoPitchModulation2() const noexcept
 {
-    return lfoPitchTerm(*parentEngine, lfoOutput, osc2NoteIndex, osc2Frequency, oscillator2Selectors);
+    return lfoPitchModulation(*parentEngine, lfoOutput, osc2NoteIndex, osc2Frequency, oscillatorSelectors[1]);
 }
 
-float SynthVoice::driftOsc1A() noexcept { return stepDrift(osc1DriftA, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc1B() noexcept { return stepDrift(osc1DriftB, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc1C() noexcept { return stepDrift(osc1DriftMain, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc2A() noexcept { return stepDrift(osc2DriftA, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc2B() noexcept { return stepDrift(osc2DriftB, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc2C() noexcept { return stepDrift(osc2DriftMain, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc3A() noexcept { return stepDrift(osc3DriftA, *parentEngine, osc3NoteIndex); }
-float SynthVoice::driftOsc3B() noexcept { return stepDrift(osc3DriftB, *parentEngine, osc3NoteIndex); }
-float SynthVoice::driftOsc3C() noexcept { return stepDrift(osc3DriftMain, *parentEngine, osc3NoteIndex); }
+float SynthVoice::driftOsc1A() noexcept { return stepDriftAtNote(osc1DriftA, *parentEngine, osc1NoteIndex); }
+float SynthVoice::driftOsc1B() noexcept { return stepDriftAtNote(osc1DriftB, *parentEngine, osc1NoteIndex); }
+float SynthVoice::driftOsc1C() noexcept { return stepDriftAtNote(osc1DriftMain, *parentEngine, osc1NoteIndex); }
+float SynthVoice::driftOsc2A() noexcept { return stepDriftAtNote(osc2DriftA, *parentEngine, osc2NoteIndex); }
+float SynthVoice::driftOsc2B() noexcept { return stepDriftAtNote(osc2DriftB, *parentEngine, osc2NoteIndex); }
+float SynthVoice::driftOsc2C() noexcept { return stepDriftAtNote(osc2DriftMain, *parentEngine, osc2NoteIndex); }
+float SynthVoice::driftOsc3A() noexcept { return stepDriftAtNote(osc3DriftA, *parentEngine, osc3NoteIndex); }
+float SynthVoice::driftOsc3B() noexcept { return stepDriftAtNote(osc3DriftB, *parentEngine, osc3NoteIndex); }
+float SynthVoice::driftOsc3C() noexcept { return stepDriftAtNote(osc3DriftMain, *parentEngine, osc3NoteIndex); }
 
 void SynthVoice::startOscillators(int note, bool resetPhases) noexcept
 {

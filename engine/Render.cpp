@@ -25,9 +25,42 @@ inline float guardOutput(float x) noexcept
 }
 } // namespace
 
+void prepareVoiceInputs(SampleInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
+{
+    const float* stored = engine.snapshot;
+    in.sampleRate = engine.sampleRate;
+    in.effectiveModAmount = effectiveModAmount;
+    in.aftertouchGain = stored[param::AFTERTOUCH_1] != 0.0f
+                            ? 1.0f
+                            : engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
+    in.ring = stored[param::RING_MOD] * 0.01f;
+    in.ringCarrier = 1.0f - in.ring;
+    in.gainStep = 1440.0f / engine.sampleRate;
+    in.mix1 = stored[param::MIX_1];
+    in.mix2 = stored[param::MIX_2];
+    in.mix3 = stored[param::MIX_4];
+    in.noise = stored[param::NOISE];
+    in.noiseFrequency = stored[param::NOISE_FREQ];
+    in.highPassOn = stored[param::HP_SWITCH] == 1.0f;
+    in.scatterOn = !(stored[param::PAN] <= 0.5f);
+    in.noiseType = static_cast<int>(stored[param::NOISE_TYPE]);
+}
+
+void SynthEngine::prepareSampleInputs() noexcept
+{
+    const float modAmount = std::min(modWheel + snapshot[param::MOD_AMOUNT], 100.0f);
+    prepareVoiceInputs(sampleInputs, *this, modAmount);
+    prepareOscillatorInputs(sampleInputs.oscillators, *this, modAmount);
+    prepareLfoInputs(sampleInputs.lfo, *this);
+    prepareEnvelopeInputs(sampleInputs, *this);
+    prepareFilterInputs(sampleInputs, *this, modAmount);
+}
+
 void SynthEngine::renderSample() noexcept
 {
     applyPendingRequests();
+    refreshSnapshot();
+    const float* const values = snapshot;
 
     // This sample uses the gain of the previous one; a Volume change reaches the next sample.
     const float gain = outputGain;
@@ -38,7 +71,9 @@ void SynthEngine::renderSample() noexcept
     {
         if (voices[i].ampState > Off)
         {
-            voices[i].renderVoice(outputLeft, outputRight, voiceSum);
+            if (!sounded)
+                prepareSampleInputs();
+            voices[i].renderVoice(outputLeft, outputRight, voiceSum, sampleInputs);
             sounded = true;
         }
     }
@@ -51,47 +86,47 @@ void SynthEngine::renderSample() noexcept
     {
         moveToward(smoothedPitchBend, pitchBend, 0.0001f);
         moveToward(smoothedChannelPressure, channelPressure, 0.01f);
-        moveToward(smoothedVolume, stored(param::OUTPUT_2), 0.01f);
+        moveToward(smoothedVolume, values[param::OUTPUT_2], 0.01f);
         if (smoothedVolume != outputGainVolume)
         {
             const float newGain = std::pow(10.0f, smoothedVolume * 0.3f - 6.0f);
             outputGain = newGain > 1e-6f ? newGain : 0.0f;
             outputGainVolume = smoothedVolume;
         }
-        moveToward(smoothedLfoDestShape, stored(param::LFODEST_3), 0.05f);
+        moveToward(smoothedLfoDestShape, values[param::LFODEST_3], 0.05f);
         for (int k = 0; k < 3; ++k)
         {
-            moveToward(smoothedOsc[k].unison, stored(oscUnison[k]), 0.01f);
-            moveToward(smoothedOsc[k].shape, stored(oscShape[k]), 0.01f);
-            moveToward(smoothedOsc[k].phase, stored(oscPhase[k]), 0.01f);
+            moveToward(smoothedOsc[k].unison, values[oscUnison[k]], 0.01f);
+            moveToward(smoothedOsc[k].shape, values[oscShape[k]], 0.01f);
+            moveToward(smoothedOsc[k].phase, values[oscPhase[k]], 0.01f);
         }
-        moveToward(smoothedDelayTime, stored(param::DELAY_1), 0.1f);
-        moveToward(smoothedLowPassCutoff, stored(param::FILTER_1), 3.0f);
-        moveToward(smoothedHighPassCutoff, stored(param::FILTER_2), 3.0f);
+        moveToward(smoothedDelayTime, values[param::DELAY_1], 0.1f);
+        moveToward(smoothedLowPassCutoff, values[param::FILTER_1], 3.0f);
+        moveToward(smoothedHighPassCutoff, values[param::FILTER_2], 3.0f);
     }
     else
     {
         // Nothing to click: jump. The phases keep their values, and the gain follows the
         // jumped Volume when a voice sounds again.
         smoothedChannelPressure = channelPressure;
-        smoothedVolume = stored(param::OUTPUT_2);
-        smoothedLfoDestShape = stored(param::LFODEST_3);
+        smoothedVolume = values[param::OUTPUT_2];
+        smoothedLfoDestShape = values[param::LFODEST_3];
         for (int k = 0; k < 3; ++k)
         {
-            smoothedOsc[k].shape = stored(oscShape[k]);
-            smoothedOsc[k].unison = stored(oscUnison[k]);
+            smoothedOsc[k].shape = values[oscShape[k]];
+            smoothedOsc[k].unison = values[oscUnison[k]];
         }
-        smoothedDelayTime = stored(param::DELAY_1);
-        smoothedLowPassCutoff = stored(param::FILTER_1);
-        smoothedHighPassCutoff = stored(param::FILTER_2);
+        smoothedDelayTime = values[param::DELAY_1];
+        smoothedLowPassCutoff = values[param::FILTER_1];
+        smoothedHighPassCutoff = values[param::FILTER_2];
         smoothedPitchBend = pitchBend;
     }
 
     captureScopeSample(voiceSum);
-    processDelay(outputLeft, outputRight, smoothedDelayTime, stored(param::DELAY_2), stored(param::DELAY_3));
+    processDelay(outputLeft, outputRight, smoothedDelayTime, values[param::DELAY_2], values[param::DELAY_3]);
 
     const float mid = (outputLeft + outputRight) * 0.5f;
-    const float side = (outputLeft - outputRight) * stored(param::DELAY_4) * 0.01f;
+    const float side = (outputLeft - outputRight) * values[param::DELAY_4] * 0.01f;
     outputRight = guardOutput((mid - side) * gain);
     outputLeft = guardOutput((mid + side) * gain);
 }
@@ -100,53 +135,57 @@ void SynthVoice::renderVoice(float& left, float& right, float& sum) noexcept
 {
     if (ampState <= Off)
         return;
+    auto& engine = *parentEngine;
+    engine.refreshSnapshot();
+    engine.prepareSampleInputs();
+    renderVoice(left, right, sum, engine.sampleInputs);
+}
+
+void SynthVoice::renderVoice(float& left, float& right, float& sum, const SampleInputs& in) noexcept
+{
+    if (ampState <= Off)
+        return;
 
     auto& engine = *parentEngine;
-    const float sampleRate = engine.sampleRate;
+    engine.effectiveModAmount = in.effectiveModAmount;
 
-    const float aftertouchGain = engine.stored(param::AFTERTOUCH_1) != 0.0f
-                                     ? 1.0f
-                                     : engine.smoothedChannelPressure * 0.0001f * engine.stored(param::AFTERTOUCH_2);
-    engine.effectiveModAmount = std::min(engine.modWheel + engine.stored(param::MOD_AMOUNT), 100.0f);
+    renderLfo(in);
 
-    renderLfo();
+    float o3, o2, o1;
+    renderOscillators(in, o3, o2, o1);
+    const float ring = in.ring;
+    const float pair = ring > 0.0f ? (o2 * ring + in.ringCarrier) * o1 : o2 + o1;
 
-    const float o3 = renderOscillator3();
-    const float o2 = renderOscillator2();
-    const float o1 = renderOscillator1();
-    const float ring = engine.stored(param::RING_MOD) * 0.01f;
-    const float pair = ring > 0.0f ? (o2 * ring + (1.0f - ring)) * o1 : o2 + o1;
+    const float noise = renderNoise(in);
 
-    const float noise = renderNoise();
+    filterEnvelopeValue = filterEnvelope(in);
+    const float envelope = ampEnvelope(in);
 
-    filterEnvelopeValue = filterEnvelope();
-    const float envelope = ampEnvelope();
+    moveToward(velocityGain, velocityGainTarget, in.gainStep);
 
-    const float gainStep = 1440.0f / sampleRate;
-    moveToward(velocityGain, velocityGainTarget, gainStep);
+    engine.workingMix1 = in.mix1;
+    engine.workingMix2 = in.mix2;
+    engine.workingMix3 = in.mix3;
+    engine.workingNoise = in.noise;
+    engine.workingNoiseFreq = in.noiseFrequency;
 
-    engine.workingMix1 = engine.stored(param::MIX_1);
-    engine.workingMix2 = engine.stored(param::MIX_2);
-    engine.workingMix3 = engine.stored(param::MIX_4);
-    engine.workingNoise = engine.stored(param::NOISE);
-    engine.workingNoiseFreq = engine.stored(param::NOISE_FREQ);
-
-    float x = lowPassFilter((noise + pair) + o3) * envelope;
+    const float tracking = filterTracking(in);
+    float x = lowPassFilter((noise + pair) + o3, in, tracking) * envelope;
     // The amplitude envelope scales the voice again after the high-pass: part of its sound.
-    if (engine.stored(param::HP_SWITCH) == 1.0f)
-        x = highPassFilter(x) * envelope;
+    if (in.highPassOn)
+        x = highPassFilter(x, in, tracking) * envelope;
 
-    if (engine.stored(param::PAN) <= 0.5f)
+    if (!in.scatterOn)
     {
         leftGain = rightGain = leftGainTarget = rightGainTarget = centreGain;
     }
     else
     {
-        moveToward(leftGain, leftGainTarget, gainStep);
-        moveToward(rightGain, rightGainTarget, gainStep);
+        moveToward(leftGain, leftGainTarget, in.gainStep);
+        moveToward(rightGain, rightGainTarget, in.gainStep);
     }
 
-    const float s = aftertouchGain * velocityGain * x;
+    const float s = in.aftertouchGain * velocityGain * x;
     left += s * leftGain;
     right += s * rightGain;
     sum += s;

@@ -100,6 +100,15 @@ void SynthEngine::setParameter(int index, float value) noexcept
             slot.store(clamped, std::memory_order_relaxed);
             break;
     }
+    snapshotStale.store(true, std::memory_order_release);
+}
+
+void SynthEngine::copyStoredValues() noexcept
+{
+    // Cleared before the copy: a value set during the copy marks the snapshot stale again.
+    snapshotStale.exchange(false, std::memory_order_acquire);
+    for (int i = 0; i < numEngineParameters; ++i)
+        snapshot[i] = stored(i);
 }
 
 void SynthEngine::applyPendingRequests() noexcept
@@ -127,7 +136,12 @@ void SynthEngine::midiTableInit() noexcept
 
 int SynthEngine::pitchBendRange() const noexcept
 {
-    switch (static_cast<int>(stored(param::PITCH_BEND)))
+    return pitchBendRangeFor(stored(param::PITCH_BEND));
+}
+
+int pitchBendRangeFor(float storedPitchBend) noexcept
+{
+    switch (static_cast<int>(storedPitchBend))
     {
         case 1: return 2;
         case 2: return 5;

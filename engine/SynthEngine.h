@@ -3,6 +3,7 @@
 #include "Delay.h"
 #include "EngineParameters.h"
 #include "Filter.h"
+#include "SampleInputs.h"
 #include "Scope.h"
 #include "SynthVoice.h"
 
@@ -45,6 +46,14 @@ public:
     // The stored value of a parameter, safe to read from any thread.
     float stored(int index) const noexcept { return storedValues[index].load(std::memory_order_relaxed); }
 
+    // Brings the audio thread's plain copy of the stored values (snapshot) up to date when a
+    // value has been set since the last refresh. Audio thread only; renderSample calls it.
+    void refreshSnapshot() noexcept
+    {
+        if (snapshotStale.load(std::memory_order_relaxed))
+            copyStoredValues();
+    }
+
     // Carries out the side effects that setParameter requested. Audio thread only; called at
     // the start of each block and at the top of rendering.
     void applyPendingRequests() noexcept;
@@ -53,6 +62,10 @@ public:
     // Rebuilds noteFrequencies from the stored tuning. Prints nothing: the audio thread may call it.
     void midiTableInit() noexcept;
     int pitchBendRange() const noexcept;
+
+    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
+    // and controller values (Render.cpp).
+    void prepareSampleInputs() noexcept;
 
     void resetAllVoices() noexcept;
     void resetVoiceModulation() noexcept;
@@ -126,6 +139,11 @@ public:
 
     uint32_t rngState[4] = {};
 
+    // The stored values as the audio thread renders with them, and what the voices of the
+    // current sample read (SampleInputs.h).
+    float snapshot[numEngineParameters] = {};
+    SampleInputs sampleInputs;
+
     // ---- parameter block: working, smoothed and controller values (audio thread) ----
     float lfoRate = 0;          // working LFO rate in Hz, free or tempo-locked
     // The rate lfoRate follows: the user's LFO_3 (taken over whenever it is set), else the
@@ -173,11 +191,16 @@ private:
     };
 
     void publishScopeFrame() noexcept;
+    void copyStoredValues() noexcept;
 
     void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }
 
     std::atomic<float> storedValues[numEngineParameters];
     std::atomic<uint32_t> pendingRequests { 0 };
+    std::atomic<bool> snapshotStale { true };
 };
+
+// Pitch-wheel range in semitones for a stored PITCH_BEND value.
+int pitchBendRangeFor(float storedPitchBend) noexcept;
 
 } // namespace kestavon

@@ -8,6 +8,7 @@
 namespace kestavon
 {
 class SynthEngine;
+struct SampleInputs;
 
 // Amplitude and filter envelope stages; a voice sounds while its amplitude stage is above Off.
 enum EnvelopeState : int32_t
@@ -173,6 +174,21 @@ struct SynthVoice
     // and release and the sample rate. Called at note starts and once per block for every
     // sounding voice, so knob moves reach held notes (Envelope.cpp).
     void setupEnvelopeCoefficients(float ratio) noexcept;
+
+    // ---- the same steps as renderSample runs them, reading the sample's SampleInputs ----
+    // The operations above work out the inputs they need from the stored values and call these.
+    void renderVoice(float& left, float& right, float& sum, const SampleInputs& in) noexcept;
+    void renderLfo(const SampleInputs& in) noexcept;
+    float lfoDriftStep(const SampleInputs& in) noexcept;
+    void renderOscillators(const SampleInputs& in, float& o3, float& o2, float& o1) noexcept;
+    float renderNoise(const SampleInputs& in) noexcept;
+    float filterEnvelope(const SampleInputs& in) noexcept;
+    float ampEnvelope(const SampleInputs& in) noexcept;
+    // The key tracking term of both filters, in octaves.
+    float filterTracking(const SampleInputs& in) const noexcept;
+    float filterCutoff(const SampleInputs& in, bool lowPassFilter, float knobOctaves, float tracking) noexcept;
+    float lowPassFilter(float x, const SampleInputs& in, float tracking) noexcept;
+    float highPassFilter(float x, const SampleInputs& in, float tracking) noexcept;
 };
 
 // Velocity gain of a mono or legato note when velocity drives the amplitude: a curve from
