@@ -51,6 +51,11 @@ target_sources(Kestavon PRIVATE
     editor/presets/PresetDialog.cpp
     editor/presets/LoadDialog.cpp
     editor/presets/SaveNewDialog.cpp
+    editor/SettingsOverlay.cpp
+    editor/ScopeView.cpp
+    editor/AboutScreen.cpp
+    editor/ArchitectureSuffix.cpp
+    editor/OverlayClosing.cpp
 )
 
 target_include_directories(Kestavon PUBLIC

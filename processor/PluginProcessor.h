@@ -87,7 +87,8 @@ public:
     void acquireScopeFrame() { engine.acquireScopeFrame(); }
     float getScopeSample(int index) const { return -engine.scopeSample(index); }
 
-    float sampleRate = 0.0f;
+    // Written by prepareToPlay; the oscilloscope view reads it on the message thread.
+    std::atomic<float> sampleRate { 0.0f };
 
 private:
     juce::UndoManager undoManager { 30000, 30 };

@@ -237,4 +237,36 @@ inline void dispatchPendingMessages()
     }
 }
 
+// Moves the mouse in, presses and releases it at one point of the component, as a click does.
+inline void clickAt(juce::Component& c, float x, float y)
+{
+    c.mouseEnter(mouseAt(c, x, y));
+    c.mouseMove(mouseAt(c, x, y));
+    c.mouseDown(mouseAt(c, x, y, true));
+    c.mouseUp(mouseAt(c, x, y));
+}
+
+// A click delivered through the button itself, as its keyboard and accessibility handling do.
+inline void clickButton(juce::Button& button)
+{
+    button.triggerClick();
+    dispatchPendingMessages();
+}
+
+// The component and its children as the user sees them, also written as a PNG under
+// editor-snapshots/ beside the test executable (in the build folder) for a person to look at.
+inline juce::Image snapshot(juce::Component& c, const juce::String& name)
+{
+    auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+    auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                      .getParentDirectory()
+                      .getChildFile("editor-snapshots");
+    folder.createDirectory();
+    auto file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+    if (juce::FileOutputStream out(file); out.openedOk())
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    return image;
+}
+
 } // namespace editortest
