@@ -253,14 +253,14 @@ inline void clickButton(juce::Button& button)
     dispatchPendingMessages();
 }
 
-// The component and its children as the user sees them, also written as a PNG under
-// editor-snapshots/ beside the test executable (in the build folder) for a person to look at.
+// The component and its children as the user sees them, also written to
+// <build folder>/snapshots/<name>.png for a person to look at.
 inline juce::Image snapshot(juce::Component& c, const juce::String& name)
 {
     auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
     auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
                       .getParentDirectory()
-                      .getChildFile("editor-snapshots");
+                      .getChildFile("snapshots");
     folder.createDirectory();
     auto file = folder.getChildFile(name + ".png");
     file.deleteFile();

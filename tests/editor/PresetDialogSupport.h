@@ -62,15 +62,5 @@ inline void clickRow(PresetListBox& list, int row, int clicks = 1)
 // Writes a picture of the component to <build folder>/snapshots/<name>.png for a person to look at.
 inline void writeSnapshot(juce::Component& component, const juce::String& name)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getChildFile("snapshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-
-    const auto image = component.createComponentSnapshot(component.getLocalBounds());
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat().writeImageToStream(image, out);
+    editortest::snapshot(component, name);
 }
