@@ -56,6 +56,10 @@ target_sources(Kestavon PRIVATE
     editor/AboutScreen.cpp
     editor/ArchitectureSuffix.cpp
     editor/OverlayClosing.cpp
+    editor/PluginEditor.cpp
+    editor/ControlCatalogue.cpp
+    editor/EditorLayout.cpp
+    editor/EditorPainting.cpp
 )
 
 target_include_directories(Kestavon PUBLIC

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 using namespace kestavon;
 
 KestavonAudioProcessor::KestavonAudioProcessor()
@@ -29,7 +31,7 @@ bool KestavonAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* KestavonAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new KestavonAudioProcessorEditor(*this);
 }
 
 bool KestavonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -1,0 +1,377 @@
+#include "PluginEditor.h"
+
+#include "EditorGeometry.h"
+#include "PluginProcessor.h"
+
+#include <cstring>
+
+namespace
+{
+using namespace kestavon::editor;
+
+constexpr const char* lfoTempoModeID = "LFO_BPM";
+constexpr const char* lfoDestinationSelectID = "LFO_SELECT";
+constexpr const char* fourthLfoDestinationID = "LFODEST_4";
+constexpr const char* freeRateID = "LFO_3";
+constexpr const char* syncRateID = "LFO_3b";
+
+constexpr int presetRefreshDelayMs = 100;
+constexpr float presetButtonReferenceWidth = 422.0f;
+
+struct HeaderButtonSpec
+{
+    ImageMenuButton KestavonAudioProcessorEditor::*button;
+    const char* componentID;
+    int kind;
+    const char* helpText;
+};
+
+// In the order they are set up.
+const HeaderButtonSpec headerButtons[] = {
+    { &KestavonAudioProcessorEditor::saveButton, "button_SAVE", 1, "Save presets and create sub folders." },
+    { &KestavonAudioProcessorEditor::settingsButton, "button_SETTINGS", 0, "Settings Menu." },
+    { &KestavonAudioProcessorEditor::aboutButton, "button_ABOUT", 2, "About Kestavon: version, credits and web site." },
+};
+} // namespace
+
+juce::Slider& KestavonAudioProcessorEditor::ControlGroup::slider()
+{
+    juce::Slider* result = nullptr;
+    visit([&result](juce::Slider& s) { result = &s; });
+    jassert(result != nullptr);
+    return *result;
+}
+
+KestavonAudioProcessorEditor::KestavonAudioProcessorEditor(KestavonAudioProcessor& p)
+    : juce::AudioProcessorEditor(p), audioProcessor(p)
+{
+    startGUI();
+}
+
+KestavonAudioProcessorEditor::~KestavonAudioProcessorEditor()
+{
+    setLookAndFeel(nullptr);
+    saveButton.removeListener(this);
+    aboutButton.removeListener(this);
+    settingsButton.removeListener(this);
+    presetButton.removeListener(this);
+}
+
+void KestavonAudioProcessorEditor::startGUI()
+{
+    initialiseComponents();
+
+    // A host may restore a state while the window opens; show the name it leaves behind. The
+    // window may be gone by then.
+    juce::Timer::callAfterDelay(presetRefreshDelayMs,
+                                [safeThis = juce::Component::SafePointer<KestavonAudioProcessorEditor>(this)] {
+                                    if (safeThis != nullptr)
+                                        safeThis->refreshPresetButton();
+                                });
+}
+
+void KestavonAudioProcessorEditor::initialiseComponents()
+{
+    namespace g = kestavon::editor::geometry;
+
+    // A fresh processor stores 0; anything outside the limits (or not a number) opens at the default.
+    float w = audioProcessor.getEditorWidth();
+    if (!(w >= static_cast<float>(g::minimumWidth)) || w > static_cast<float>(g::designWidth))
+        w = g::defaultWidth;
+    const auto h = static_cast<float>(static_cast<double>(w) * g::heightPerWidth);
+
+    theme = ColourTheme::getInstance();
+    themeFont = getThemeFont();
+    backgroundColour = theme->getBackgroundColour();
+    textColour = theme->getTextColour();
+    panelColourD = theme->getPanelColourD();
+    panelColourA = theme->getPanelColourA();
+    panelColourB = theme->getPanelColourB();
+    panelColourC = theme->getPanelColourC();
+
+    setResizeLimits(g::minimumWidth, g::minimumHeight, g::designWidth, g::designHeight);
+    getConstrainer()->setFixedAspectRatio(g::aspectRatio);
+    setSize(static_cast<int>(w), static_cast<int>(h));
+    setResizable(true, true);
+
+    for (size_t i = 0; i < controls.size(); ++i)
+        setUpControl(controlCatalogue[i], controls[i]);
+
+    for (const auto& spec : headerButtons)
+    {
+        auto& button = this->*spec.button;
+        button.setComponentID(spec.componentID);
+        button.addListener(this);
+        addAndMakeVisible(button);
+        button.setButtonKind(spec.kind);
+        button.setHelpText(spec.helpText);
+    }
+
+    helpLabel.setText(theme->getDefaultHelpText(), juce::dontSendNotification);
+    helpLabel.setInterceptsMouseClicks(false, false);
+    helpLabel.setJustificationType(juce::Justification::topLeft);
+    helpLabel.setColour(juce::Label::textColourId, textColour);
+    addAndMakeVisible(helpLabel);
+    for (auto& controlGroup : controls)
+        controlGroup.visit([this](auto& control) { control.setHelpLabel(&helpLabel); });
+    for (const auto& spec : headerButtons)
+        (this->*spec.button).setHelpLabel(&helpLabel);
+
+    addAndMakeVisible(presetButton);
+    presetButton.setText(audioProcessor.getPresetName());
+    presetButton.setPresetKind(audioProcessor.getPresetType());
+    presetButton.setReferenceWidth(presetButtonReferenceWidth);
+    presetButton.setButtonStyle(1);
+    presetButton.setComponentID("currentPresetButton");
+    presetButton.addListener(this);
+    presetButton.setHelpText("Select and manage presets.");
+    presetButton.setHelpLabel(&helpLabel);
+
+    showOscilloscope();
+}
+
+void KestavonAudioProcessorEditor::setKnobColours(juce::Slider& knob)
+{
+    knob.setColour(juce::Slider::textBoxTextColourId, backgroundColour);
+    knob.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setColour(juce::Slider::textBoxHighlightColourId, backgroundColour);
+}
+
+void KestavonAudioProcessorEditor::attach(const ControlSpec& spec, ControlGroup& controlGroup)
+{
+    controlGroup.attachment = std::make_unique<Attachment>(audioProcessor.apvts, spec.parameterID, controlGroup.slider());
+}
+
+void KestavonAudioProcessorEditor::setUpCaption(juce::Label& caption, const char* text)
+{
+    caption.setText(text, juce::dontSendNotification);
+    caption.setInterceptsMouseClicks(false, false);
+    caption.setJustificationType(juce::Justification::centred);
+    caption.setColour(juce::Label::textColourId, backgroundColour);
+    addAndMakeVisible(caption);
+}
+
+void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, ControlGroup& controlGroup)
+{
+    switch (spec.kind)
+    {
+        case ControlKind::Knob:
+        {
+            auto& knob = controlGroup.control.emplace<KnobSlider>();
+            knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
+            setKnobColours(knob);
+            if (spec.logarithmic)
+                knob.setLogarithmic(1);
+            if (std::strcmp(spec.parameterID, fourthLfoDestinationID) == 0)
+                knob.addListener(this);
+            knob.setLookAndFeel(&otherLookAndFeel);
+            if (spec.componentName != nullptr)
+                knob.setName(spec.componentName);
+            if (!spec.shownByRateRule)
+                addAndMakeVisible(knob);
+            attach(spec, controlGroup);
+            knob.setHelpText(spec.helpText);
+            // After the attachment, which gives the knob its parameter's range (and skew).
+            if (spec.skewMidPoint > 0.0f)
+                knob.setSkewFactorFromMidPoint(spec.skewMidPoint);
+            break;
+        }
+
+        case ControlKind::RateKnob:
+        {
+            auto& knob = controlGroup.control.emplace<RateKnob>();
+            setKnobColours(knob);
+            knob.setLookAndFeel(&otherLookAndFeel);
+            attach(spec, controlGroup);
+            knob.setHelpText(spec.helpText);
+            showLfoRateKnobForTempoMode();
+            break;
+        }
+
+        case ControlKind::LfoShapeKnob:
+        {
+            auto& knob = controlGroup.control.emplace<LFOKnobSlider>();
+            knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
+            addAndMakeVisible(knob);
+            attach(spec, controlGroup);
+            knob.setHelpText(spec.helpText);
+            break;
+        }
+
+        case ControlKind::Lever:
+        case ControlKind::ModeLever:
+        {
+            auto setUpLever = [&](auto& lever) {
+                addAndMakeVisible(lever);
+                lever.attachToParameter(audioProcessor.apvts, spec.parameterID);
+                attach(spec, controlGroup);
+                lever.setHelpText(spec.helpText);
+            };
+            if (spec.kind == ControlKind::ModeLever)
+            {
+                setUpLever(controlGroup.control.emplace<ModeButton>());
+            }
+            else
+            {
+                auto& lever = controlGroup.control.emplace<PanButton>();
+                setUpLever(lever);
+                if (spec.leverItems[0] != nullptr)
+                {
+                    lever.setItems({ spec.leverItems[0], spec.leverItems[1] });
+                    lever.setLampVisible(spec.lampHidden ? 0 : 1);
+                }
+            }
+            break;
+        }
+    }
+
+    if (spec.caption != nullptr)
+        setUpCaption(controlGroup.caption, spec.caption);
+
+    if (std::strcmp(spec.parameterID, fourthLfoDestinationID) == 0)
+        applyLfoDestinationWording();
+}
+
+void KestavonAudioProcessorEditor::showLfoRateKnobForTempoMode()
+{
+    // The settings overlay swaps the two knobs again whenever the tempo mode changes.
+    const auto* tempoMode = audioProcessor.apvts.getRawParameterValue(lfoTempoModeID);
+    const bool tempoSynced = tempoMode != nullptr && tempoMode->load() != 0.0f;
+
+    juce::Slider& shown = tempoSynced ? static_cast<juce::Slider&>(getLfoSyncRateKnob()) : getLfoFreeRateKnob();
+    addAndMakeVisible(shown);
+
+    // toBehind wants siblings; while the overlay is closed the knob is in place already.
+    if (settingsOverlay.getParentComponent() == this)
+        shown.toBehind(&settingsOverlay);
+}
+
+void KestavonAudioProcessorEditor::applyLfoDestinationWording()
+{
+    // The settings overlay applies the same wording whenever LFO_SELECT changes.
+    const auto* select = audioProcessor.apvts.getRawParameterValue(lfoDestinationSelectID);
+    const bool amplitude = select != nullptr && select->load() == 0.0f;
+
+    getLfoDestinationKnob().setHelpText(amplitude ? lfoDestinationAmpHelp : lfoDestinationPhaseHelp);
+    getLfoDestinationCaption().setText(amplitude ? "AMP" : "PHASE", juce::dontSendNotification);
+}
+
+void KestavonAudioProcessorEditor::refreshPresetButton()
+{
+    presetButton.setText(audioProcessor.getPresetName());
+    presetButton.setPresetKind(audioProcessor.getPresetType());
+    repaint();
+}
+
+void KestavonAudioProcessorEditor::sliderValueChanged(juce::Slider*) {}
+
+KestavonAudioProcessorEditor::ControlGroup& KestavonAudioProcessorEditor::group(const char* parameterID)
+{
+    const int index = kestavon::editor::findControl(parameterID);
+    jassert(index >= 0);
+    return controls[static_cast<size_t>(index)];
+}
+
+juce::Slider* KestavonAudioProcessorEditor::findControl(const juce::String& parameterID)
+{
+    const int index = kestavon::editor::findControl(parameterID.toRawUTF8());
+    return index >= 0 ? &controls[static_cast<size_t>(index)].slider() : nullptr;
+}
+
+juce::Label* KestavonAudioProcessorEditor::findCaption(const juce::String& parameterID)
+{
+    const int index = kestavon::editor::findControl(parameterID.toRawUTF8());
+    return index >= 0 ? &controls[static_cast<size_t>(index)].caption : nullptr;
+}
+
+KnobSlider& KestavonAudioProcessorEditor::getLfoFreeRateKnob()
+{
+    return std::get<KnobSlider>(group(freeRateID).control);
+}
+
+RateKnob& KestavonAudioProcessorEditor::getLfoSyncRateKnob()
+{
+    return std::get<RateKnob>(group(syncRateID).control);
+}
+
+KnobSlider& KestavonAudioProcessorEditor::getLfoDestinationKnob()
+{
+    return std::get<KnobSlider>(group(fourthLfoDestinationID).control);
+}
+
+juce::Label& KestavonAudioProcessorEditor::getLfoDestinationCaption()
+{
+    return group(fourthLfoDestinationID).caption;
+}
+
+//==============================================================================
+// Overlays and header buttons. Each overlay closes itself: it clears the header buttons' open
+// marks and has the editor remove it.
+
+void KestavonAudioProcessorEditor::buttonClicked(juce::Button* button)
+{
+    if (button == &presetButton)
+    {
+        presetButton.markMenuOpen();
+        showLoadDialog();
+    }
+    else if (button == &saveButton)
+    {
+        saveButton.markMenuOpen();
+        showSaveDialog();
+    }
+    else if (button == &settingsButton)
+    {
+        settingsButton.markMenuOpen();
+        showSettingsMenu();
+    }
+    else if (button == &aboutButton)
+    {
+        aboutButton.markMenuOpen();
+        showAboutScreen();
+    }
+}
+
+template <typename Dialog>
+void KestavonAudioProcessorEditor::showPresetDialog(Dialog& dialog)
+{
+    addAndMakeVisible(dialog);
+    dialog.setPresetList(audioProcessor.buildPresetList());
+    dialog.setProcessor(&audioProcessor);
+    dialog.setEditor(this);
+    dialog.setPresetButton(&presetButton);
+    dialog.showBrowser();
+    placeDialog(dialog);
+    dialog.setHelpLabel(&helpLabel);
+}
+
+void KestavonAudioProcessorEditor::showLoadDialog() { showPresetDialog(loadDialog); }
+
+void KestavonAudioProcessorEditor::showSaveDialog() { showPresetDialog(saveDialog); }
+
+void KestavonAudioProcessorEditor::showSettingsMenu()
+{
+    // Re-adding puts the overlay on top even if it never left.
+    removeChildComponent(&settingsOverlay);
+    addAndMakeVisible(settingsOverlay);
+    settingsOverlay.setEditor(this);
+    settingsOverlay.setProcessor(&audioProcessor);
+    settingsOverlay.setLfoDestinationControls(&getLfoDestinationKnob(), &getLfoDestinationCaption());
+    settingsOverlay.setLfoRateKnobs(&getLfoFreeRateKnob(), &getLfoSyncRateKnob());
+    settingsOverlay.setHelpLabel(&helpLabel);
+}
+
+void KestavonAudioProcessorEditor::showAboutScreen()
+{
+    removeChildComponent(&aboutScreen);
+    addAndMakeVisible(aboutScreen);
+    aboutScreen.setHelpLabel(&helpLabel);
+}
+
+void KestavonAudioProcessorEditor::showOscilloscope()
+{
+    removeChildComponent(&oscilloscope);
+    oscilloscope.setProcessor(&audioProcessor);
+    addAndMakeVisible(oscilloscope);
+    oscilloscope.setHelpLabel(&helpLabel);
+}

@@ -1,0 +1,587 @@
+#include "EditorTestSupport.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "ControlCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <set>
+
+using kestavon::editor::controlCatalogue;
+using kestavon::editor::ControlKind;
+
+namespace
+{
+
+void setParameter(KestavonAudioProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+}
+
+float parameterValue(KestavonAudioProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue(id)->load();
+}
+
+// Lets the message loop run for a while, so that timers and delayed calls can fire.
+void runMessageLoopFor(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+}
+
+// A processor with its editor, opened the way a host opens it.
+struct OpenEditor
+{
+    std::unique_ptr<KestavonAudioProcessor> processor;
+    KestavonAudioProcessorEditor* editor = nullptr;
+
+    explicit OpenEditor(std::unique_ptr<KestavonAudioProcessor> p = std::make_unique<KestavonAudioProcessor>())
+        : processor(std::move(p))
+    {
+        open();
+    }
+
+    ~OpenEditor() { close(); }
+
+    void open()
+    {
+        editor = dynamic_cast<KestavonAudioProcessorEditor*>(processor->createEditorIfNeeded());
+    }
+
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        processor->editorBeingDeleted(editor);
+        delete editor;
+        editor = nullptr;
+    }
+
+    KestavonAudioProcessorEditor& operator*() const { return *editor; }
+    KestavonAudioProcessorEditor* operator->() const { return editor; }
+};
+
+std::unique_ptr<KestavonAudioProcessor> processorWithWidth(float width)
+{
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    processor->setEditorWidth(width);
+    return processor;
+}
+
+bool isChildOf(const juce::Component& child, const juce::Component& parent)
+{
+    return child.getParentComponent() == &parent;
+}
+
+bool takesClicks(juce::Component& component)
+{
+    bool self = false, children = false;
+    component.getInterceptsMouseClicks(self, children);
+    return self || children;
+}
+
+juce::Component* findOscilloscope(juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<Oscilloscope*>(child) != nullptr)
+            return child;
+    return nullptr;
+}
+
+bool drawsImage(juce::Component& component, const char* identifier)
+{
+    editortest::Recording recording(component);
+    return recording->findImage(editortest::resourceImage(identifier)) != nullptr;
+}
+
+} // namespace
+
+TEST(EditorWindow, IsTheProcessorsEditor)
+{
+    OpenEditor window;
+    EXPECT_TRUE(window.processor->hasEditor());
+    ASSERT_NE(window.editor, nullptr);
+}
+
+//==============================================================================
+// The control catalogue
+
+TEST(EditorCatalogue, EveryControlFollowsItsParameterAndMovesIt)
+{
+    OpenEditor window;
+    auto& processor = *window.processor;
+
+    std::set<juce::String> boundIDs;
+    for (const auto& spec : controlCatalogue)
+    {
+        SCOPED_TRACE(spec.parameterID);
+        boundIDs.insert(spec.parameterID);
+        auto* parameter = processor.apvts.getParameter(spec.parameterID);
+        ASSERT_NE(parameter, nullptr);
+        auto* control = window->findControl(spec.parameterID);
+        ASSERT_NE(control, nullptr);
+
+        // The host moves the parameter: the control follows.
+        parameter->setValueNotifyingHost(0.75f);
+        const float hostValue = parameterValue(processor, spec.parameterID);
+        EXPECT_NEAR(control->getValue(), hostValue, 1e-4 * std::max(1.0f, std::abs(hostValue)));
+
+        // The user moves the control: the parameter follows.
+        const double userValue = parameter->convertFrom0to1(parameter->convertTo0to1(parameter->convertFrom0to1(0.25f)));
+        control->setValue(userValue, juce::sendNotificationSync);
+        EXPECT_NEAR(parameterValue(processor, spec.parameterID), userValue, 1e-4 * std::max(1.0, std::abs(userValue)));
+    }
+
+    // Each parameter has exactly one control.
+    EXPECT_EQ(boundIDs.size(), controlCatalogue.size());
+}
+
+TEST(EditorCatalogue, CaptionsAndLeverTextsReadAsPrinted)
+{
+    OpenEditor window;
+
+    for (const auto& spec : controlCatalogue)
+    {
+        SCOPED_TRACE(spec.parameterID);
+        auto* caption = window->findCaption(spec.parameterID);
+        ASSERT_NE(caption, nullptr);
+        if (spec.caption == nullptr)
+        {
+            EXPECT_FALSE(isChildOf(*caption, *window));
+            continue;
+        }
+        EXPECT_TRUE(isChildOf(*caption, *window));
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_FALSE(takesClicks(*caption));
+        if (std::strcmp(spec.parameterID, "LFODEST_4") != 0)
+        {
+            EXPECT_EQ(caption->getText(), spec.caption);
+        }
+    }
+
+    // The noise and slope levers carry their upper name above and the lower one as caption,
+    // whatever their position, and show no lamp.
+    struct LeverCase
+    {
+        const char* id;
+        const char* above;
+        const char* below;
+    };
+    for (const auto& lever : { LeverCase { "NOISE_TYPE", "PINK", "WHITE" }, LeverCase { "FILTER_TYPE", "24 dB", "12 dB" } })
+    {
+        SCOPED_TRACE(lever.id);
+        EXPECT_EQ(window->findCaption(lever.id)->getText(), lever.below);
+        for (const float position : { 0.0f, 1.0f })
+        {
+            setParameter(*window.processor, lever.id, position);
+            editortest::dispatchPendingMessages();
+            auto& control = *window->findControl(lever.id);
+            editortest::Recording recording(control);
+            EXPECT_EQ(recording->drawnText(), editortest::withoutSpaces(lever.above));
+            EXPECT_EQ(recording->findImage(editortest::resourceImage("dovrin_lever_on_01_png")), nullptr);
+            EXPECT_EQ(recording->findImage(editortest::resourceImage("dovrin_lever_off_01_png")), nullptr);
+        }
+    }
+}
+
+TEST(EditorCatalogue, HelpLineExplainsTheControlUnderTheMouse)
+{
+    OpenEditor window;
+    const auto defaultText = ColourTheme::getInstance()->getDefaultHelpText();
+    auto& help = window->helpLabel;
+    EXPECT_EQ(help.getText(), defaultText);
+    EXPECT_FALSE(takesClicks(help));
+
+    auto hover = [&help, &defaultText](juce::Component& control, const juce::String& expected) {
+        control.mouseEnter(editortest::mouseAt(control, 2.0f, 2.0f));
+        EXPECT_EQ(help.getText(), expected);
+        control.mouseExit(editortest::mouseAt(control, 2.0f, 2.0f));
+        EXPECT_EQ(help.getText(), defaultText);
+    };
+
+    setParameter(*window.processor, "LFO_SELECT", 0.0f);
+    for (const auto& spec : controlCatalogue)
+    {
+        SCOPED_TRACE(spec.parameterID);
+        hover(*window->findControl(spec.parameterID), spec.helpText);
+    }
+
+    hover(window->saveButton, "Save presets and create sub folders.");
+    hover(window->settingsButton, "Settings Menu.");
+    EXPECT_TRUE(window->aboutButton.isVisible());
+    window->aboutButton.mouseEnter(editortest::mouseAt(window->aboutButton, 2.0f, 2.0f));
+    EXPECT_TRUE(help.getText().containsIgnoreCase("About"));
+    window->aboutButton.mouseExit(editortest::mouseAt(window->aboutButton, 2.0f, 2.0f));
+    hover(window->presetButton, "Select and manage presets.");
+}
+
+TEST(EditorCatalogue, TempoModeChoosesTheRateKnobAtOpening)
+{
+    for (const float tempoMode : { 0.0f, 1.0f, 3.0f })
+    {
+        SCOPED_TRACE(tempoMode);
+        auto processor = std::make_unique<KestavonAudioProcessor>();
+        setParameter(*processor, "LFO_BPM", tempoMode);
+        OpenEditor window(std::move(processor));
+
+        const bool synced = tempoMode != 0.0f;
+        EXPECT_EQ(isChildOf(window->getLfoFreeRateKnob(), *window), !synced);
+        EXPECT_EQ(isChildOf(window->getLfoSyncRateKnob(), *window), synced);
+        EXPECT_EQ(window->getLfoFreeRateKnob().getBounds(), window->getLfoSyncRateKnob().getBounds());
+        EXPECT_TRUE(isChildOf(*window->findCaption("LFO_3"), *window));
+        EXPECT_EQ(window->findCaption("LFO_3")->getText(), "RATE");
+    }
+}
+
+TEST(EditorCatalogue, LfoSelectNamesTheFourthDestinationAtOpening)
+{
+    struct Case
+    {
+        float select;
+        const char* caption;
+        const char* help;
+    };
+    for (const auto& c : { Case { 0.0f, "AMP", kestavon::editor::lfoDestinationAmpHelp },
+                           Case { 1.0f, "PHASE", kestavon::editor::lfoDestinationPhaseHelp } })
+    {
+        SCOPED_TRACE(c.caption);
+        auto processor = std::make_unique<KestavonAudioProcessor>();
+        setParameter(*processor, "LFO_SELECT", c.select);
+        OpenEditor window(std::move(processor));
+
+        EXPECT_EQ(window->getLfoDestinationCaption().getText(), c.caption);
+        auto& knob = window->getLfoDestinationKnob();
+        knob.mouseEnter(editortest::mouseAt(knob, 2.0f, 2.0f));
+        EXPECT_EQ(window->helpLabel.getText(), c.help);
+        knob.mouseExit(editortest::mouseAt(knob, 2.0f, 2.0f));
+    }
+}
+
+TEST(EditorCatalogue, PresetButtonShowsTheProcessorsPresetNowAndAfterTheHostRestores)
+{
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    processor->setPresetName("Warm Pad");
+    processor->setPresetType(kestavon::presetKind::factory);
+    OpenEditor window(std::move(processor));
+    EXPECT_EQ(window->presetButton.getText(), "Warm Pad");
+
+    // A state restored while the window opens shows up shortly after.
+    window.processor->setPresetName("Glass Bells");
+    runMessageLoopFor(250);
+    EXPECT_EQ(window->presetButton.getText(), "Glass Bells");
+
+    // Closing before the delayed refresh leaves nothing behind that could touch the closed window.
+    window.close();
+    window.open();
+    window.close();
+    runMessageLoopFor(250);
+}
+
+//==============================================================================
+// Window size
+
+TEST(EditorWindow, OpensAtTheStoredWidthWhenItIsWithinLimits)
+{
+    struct Case
+    {
+        float storedWidth;
+        int width, height;
+    };
+    const Case cases[] = {
+        { 0.0f, 750, 657 },       { 528.0f, 528, 463 },   { 1056.0f, 1056, 926 }, { 900.0f, 900, 789 },
+        { 527.5f, 750, 657 },     { 1056.5f, 750, 657 },  { std::numeric_limits<float>::quiet_NaN(), 750, 657 },
+        { -600.0f, 750, 657 },    { std::numeric_limits<float>::infinity(), 750, 657 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.storedWidth);
+        OpenEditor window(processorWithWidth(c.storedWidth));
+        EXPECT_EQ(window->getWidth(), c.width);
+        EXPECT_EQ(window->getHeight(), c.height);
+        EXPECT_EQ(window.processor->getEditorWidth(), static_cast<float>(c.width));
+    }
+}
+
+TEST(EditorWindow, ResizesWithinLimitsAtAFixedAspectRatio)
+{
+    OpenEditor window;
+    EXPECT_TRUE(window->isResizable());
+
+    struct Case
+    {
+        juce::Rectangle<int> asked;
+        int width, height;
+    };
+    for (const auto& c : { Case { { 0, 0, 2000, 1800 }, 1056, 926 }, Case { { 0, 0, 100, 90 }, 528, 463 } })
+    {
+        window->setBoundsConstrained(c.asked);
+        EXPECT_EQ(window->getWidth(), c.width);
+        EXPECT_EQ(window->getHeight(), c.height);
+    }
+
+    for (const int width : { 600, 812, 1000 })
+    {
+        SCOPED_TRACE(width);
+        window->setBoundsConstrained({ 0, 0, width, 300 });
+        EXPECT_GE(window->getWidth(), 528);
+        EXPECT_LE(window->getWidth(), 1056);
+        EXPECT_NEAR(window->getHeight(), window->getWidth() * 463.0 / 528.0, 1.0);
+    }
+}
+
+TEST(EditorWindow, ReopensAtTheLastWidth)
+{
+    OpenEditor window;
+    window->setSize(900, 789);
+    EXPECT_EQ(window.processor->getEditorWidth(), 900.0f);
+
+    window.close();
+    window.open();
+    EXPECT_EQ(window->getWidth(), 900);
+    EXPECT_EQ(window->getHeight(), 789);
+}
+
+//==============================================================================
+// Layout
+
+TEST(EditorLayout, PlacesControlsCaptionsAndHeaderOnTheScaledDesign)
+{
+    struct Case
+    {
+        int windowWidth;
+        const char* what;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { 1056, "LFO_2", { 104, 128, 64, 88 } },       { 1056, "caption LFO_2", { 72, 216, 128, 20 } },
+        { 1056, "DELAY_4", { 968, 768, 64, 88 } },     { 1056, "caption DELAY_4", { 936, 856, 128, 20 } },
+        { 1056, "LFO_1", { 24, 152, 64, 88 } },        { 1056, "LFO_3b", { 24, 240, 64, 88 } },
+        { 1056, "save", { 886, 32, 42, 42 } },         { 1056, "settings", { 934, 32, 42, 42 } },
+        { 1056, "about", { 982, 32, 42, 42 } },        { 1056, "preset", { 457, 31, 398, 44 } },
+        { 1056, "help", { 12, 896, 1024, 50 } },       { 1056, "scope", { 618, 362, 428, 260 } },
+        { 528, "LFO_2", { 52, 64, 32, 44 } },          { 528, "caption LFO_2", { 36, 108, 64, 10 } },
+        { 528, "caption LFO_3", { -4, 164, 64, 10 } }, { 528, "help", { 6, 448, 512, 25 } },
+        { 528, "scope", { 309, 181, 214, 130 } },      { 528, "save", { 443, 16, 21, 21 } },
+        { 750, "preset", { 324, 22, 282, 31 } },       { 750, "OSC1_1", { 142, 90, 45, 62 } },
+    };
+
+    OpenEditor window;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.windowWidth) + " " + c.what);
+        window->setSize(c.windowWidth, static_cast<int>(c.windowWidth * 463.0 / 528.0));
+
+        const juce::String what(c.what);
+        juce::Component* component = nullptr;
+        if (what.startsWith("caption "))
+            component = window->findCaption(what.fromFirstOccurrenceOf(" ", false, false));
+        else if (what == "save")
+            component = &window->saveButton;
+        else if (what == "settings")
+            component = &window->settingsButton;
+        else if (what == "about")
+            component = &window->aboutButton;
+        else if (what == "preset")
+            component = &window->presetButton;
+        else if (what == "help")
+            component = &window->helpLabel;
+        else if (what == "scope")
+            component = findOscilloscope(*window);
+        else
+            component = window->findControl(what);
+
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->getBounds(), c.expected);
+    }
+}
+
+TEST(EditorLayout, FontsFollowTheWidth)
+{
+    OpenEditor window;
+    for (const auto& [width, captionHeight, helpHeight] : { std::tuple(528, 7.2f, 7.6f), std::tuple(1056, 14.4f, 15.2f) })
+    {
+        SCOPED_TRACE(width);
+        window->setSize(width, static_cast<int>(width * 463.0 / 528.0));
+        EXPECT_NEAR(window->findCaption("DELAY_1")->getFont().getHeight(), captionHeight, 1e-3);
+        EXPECT_NEAR(window->helpLabel.getFont().getHeight(), helpHeight, 1e-3);
+        EXPECT_EQ(window->findCaption("DELAY_1")->getFont().getTypefaceName(), getThemeFont().getTypefaceName());
+    }
+}
+
+//==============================================================================
+// Painting
+
+TEST(EditorPainting, PanelsPlatesFrameAndHeaderAtTwoSizes)
+{
+    const juce::Colour background(20, 20, 20), panelA(133, 158, 138), panelB(94, 118, 99), panelC(133, 158, 158),
+        panelD(143, 143, 143), plate(243, 243, 243);
+    struct Case
+    {
+        int windowWidth;
+        int x, y;
+        juce::Colour expected;
+    };
+    const Case cases[] = {
+        { 1056, 150, 300, panelA },     // LFO panel, below the ring
+        { 1056, 50, 112, plate },       // its caption plate, left of the title
+        { 1056, 45, 107, background },  // the plate's 3 px outline
+        { 1056, 300, 200, panelB },     // OSC-1
+        { 1056, 500, 200, panelD },     // MIXER
+        { 1056, 700, 450, background }, // under the oscilloscope view
+        { 1056, 950, 800, panelC },     // DELAY
+        { 1056, 500, 50, panelC },      // header band
+        { 1056, 8, 400, background },   // outer frame
+        { 1056, 184, 200, background }, // gap between panels
+        { 528, 60, 150, panelA },
+        { 528, 25, 57, plate },
+        { 528, 250, 100, panelD },
+        { 528, 250, 25, panelC },
+        { 528, 4, 200, background },
+    };
+
+    OpenEditor window;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.windowWidth) + " at " + juce::String(c.x) + "," + juce::String(c.y));
+        window->setSize(c.windowWidth, static_cast<int>(c.windowWidth * 463.0 / 528.0));
+        juce::Image canvas(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+        juce::Graphics g(canvas);
+        window->paint(g);
+        EXPECT_EQ(canvas.getPixelAt(c.x, c.y).getARGB(), c.expected.getARGB());
+    }
+}
+
+TEST(EditorPainting, TitlesScrewsRingAndLogoWhereDesigned)
+{
+    OpenEditor window;
+    window->setSize(1056, 926);
+    editortest::Recording recording(*window);
+
+    const auto screw = editortest::resourceImage("dovrin_dot_01_png");
+    int screws = 0;
+    bool delayPanelScrews[2] = {};
+    for (const auto& image : recording->images)
+    {
+        if (image.image != screw)
+            continue;
+        ++screws;
+        delayPanelScrews[0] |= image.area().getTopLeft() == juce::Point<float>(878.0f, 630.0f);
+        delayPanelScrews[1] |= image.area().getTopLeft() == juce::Point<float>(1030.0f, 870.0f);
+    }
+    EXPECT_EQ(screws, 13 * 4 + 8);
+    EXPECT_TRUE(delayPanelScrews[0] && delayPanelScrews[1]);
+
+    const auto* ring = recording->findImage(editortest::resourceImage("dovrin_lfo_knob_top_01_png"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->area().toNearestInt() == juce::Rectangle<int>(12, 139, 89, 89));
+
+    const auto* logo = recording->findImage(editortest::resourceImage("dovrin_kestavon_01_png"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_NEAR(logo->area().getX(), 42.0f, 1e-3);
+    EXPECT_NEAR(logo->area().getWidth(), 376.235f, 1e-3);
+    EXPECT_NEAR(logo->area().getHeight(), 60.0f, 1e-3);
+
+    EXPECT_EQ(recording->drawnText(), "LFOOSC-1MIXERAMPENVOUTPUTLFODESTOSC-2LOWPASSMISCOSC-3HIGHPASSFILTERENVDELAY");
+}
+
+//==============================================================================
+// Header buttons and overlays
+
+TEST(EditorOverlays, OscilloscopeSitsOverTheTwoBarePanels)
+{
+    OpenEditor window;
+    window->setSize(1056, 926);
+    auto* scope = findOscilloscope(*window);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->isVisible());
+    // Above every control, so that nothing of the panels below shows through.
+    for (const auto& spec : controlCatalogue)
+    {
+        auto* control = window->findControl(spec.parameterID);
+        if (isChildOf(*control, *window))
+        {
+            EXPECT_LT(window->getIndexOfChildComponent(control), window->getIndexOfChildComponent(scope));
+        }
+    }
+}
+
+TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
+{
+    struct Case
+    {
+        const char* name;
+        const char* openImage; // nullptr: the preset-name button, which shows its key pressed
+    };
+
+    OpenEditor window;
+    window->setSize(528, 463);
+    for (const auto& c : { Case { "preset", nullptr }, Case { "save", "dovrin_save_light_01_png" },
+                           Case { "settings", "dovrin_settings_light_01_png" },
+                           Case { "about", "dovrin_about_light_01_png" } })
+    {
+        SCOPED_TRACE(c.name);
+        const juce::String name(c.name);
+        juce::Button& button = name == "preset"     ? static_cast<juce::Button&>(window->presetButton)
+                               : name == "save"     ? window->saveButton
+                               : name == "settings" ? window->settingsButton
+                                                    : window->aboutButton;
+        const auto childrenBefore = window->getChildren();
+
+        button.triggerClick();
+        editortest::dispatchPendingMessages();
+
+        juce::Component* overlay = nullptr;
+        for (auto* child : window->getChildren())
+            if (!childrenBefore.contains(child))
+                overlay = child;
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(window->getNumChildComponents(), childrenBefore.size() + 1);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(overlay->getBounds(), window->getLocalBounds());
+        // Above every other child but the window's own resize corner.
+        EXPECT_GE(window->getIndexOfChildComponent(overlay), window->getNumChildComponents() - 2);
+        if (c.openImage != nullptr)
+        {
+            EXPECT_TRUE(drawsImage(button, c.openImage));
+        }
+
+        // The overlay closes itself: it leaves the window and clears the open marks.
+        overlay->mouseUp(editortest::mouseAt(*overlay, 2.0f, 2.0f));
+        editortest::dispatchPendingMessages();
+        EXPECT_FALSE(isChildOf(*overlay, *window));
+        EXPECT_FALSE(drawsImage(window->saveButton, "dovrin_save_light_01_png"));
+        EXPECT_FALSE(drawsImage(window->settingsButton, "dovrin_settings_light_01_png"));
+        EXPECT_FALSE(drawsImage(window->aboutButton, "dovrin_about_light_01_png"));
+    }
+}
+
+//==============================================================================
+
+// Writes the whole window at both ends of its size range for a person to look at, when
+// KESTAVON_SNAPSHOT_DIR names a folder.
+TEST(EditorSnapshots, WholeWindowAtBothSizes)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("KESTAVON_SNAPSHOT_DIR", {});
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KESTAVON_SNAPSHOT_DIR is not set";
+
+    OpenEditor window;
+    for (const int width : { 528, 1056 })
+    {
+        window->setSize(width, static_cast<int>(width * 463.0 / 528.0));
+        const auto snapshot = window->createComponentSnapshot(window->getLocalBounds());
+        const auto file = juce::File(folder).getChildFile("editor-" + juce::String(width) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk());
+        juce::PNGImageFormat().writeImageToStream(snapshot, stream);
+    }
+}
