@@ -16,7 +16,7 @@
 #include "controls/PanButton.h"
 #include "controls/RateKnob.h"
 #include "presets/LoadDialog.h"
-#include "presets/SaveDialog.h"
+#include "presets/SaveNewDialog.h"
 
 #include <array>
 #include <memory>
