@@ -46,7 +46,6 @@ void KestavonAudioProcessorEditor::resized()
         const auto& spec = controlCatalogue[i];
         auto& controlGroup = controls[i];
 
-        // During construction the resize limits lay out the window before its controls exist.
         controlGroup.visit([&](auto& control) {
             control.setBounds(g::scaled(g::controlBounds(spec), w));
             if constexpr (std::is_same_v<std::decay_t<decltype(control)>, KnobSlider>)

@@ -34,6 +34,18 @@ const HeaderButtonSpec headerButtons[] = {
 };
 } // namespace
 
+void KestavonAudioProcessorEditor::ControlGroup::create(ControlKind kind)
+{
+    switch (kind)
+    {
+        case ControlKind::Knob: control.emplace<KnobSlider>(); break;
+        case ControlKind::RateKnob: control.emplace<RateKnob>(); break;
+        case ControlKind::LfoShapeKnob: control.emplace<LFOKnobSlider>(); break;
+        case ControlKind::Lever: control.emplace<PanButton>(); break;
+        case ControlKind::ModeLever: control.emplace<ModeButton>(); break;
+    }
+}
+
 juce::Slider& KestavonAudioProcessorEditor::ControlGroup::slider()
 {
     juce::Slider* result = nullptr;
@@ -45,6 +57,10 @@ juce::Slider& KestavonAudioProcessorEditor::ControlGroup::slider()
 KestavonAudioProcessorEditor::KestavonAudioProcessorEditor(KestavonAudioProcessor& p)
     : juce::AudioProcessorEditor(p), audioProcessor(p)
 {
+    // Every control exists before the first layout pass, as a plain member would.
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i].create(controlCatalogue[i].kind);
+
     startGUI();
 }
 
@@ -157,7 +173,7 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
     {
         case ControlKind::Knob:
         {
-            auto& knob = controlGroup.control.emplace<KnobSlider>();
+            auto& knob = std::get<KnobSlider>(controlGroup.control);
             knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
             setKnobColours(knob);
             if (spec.logarithmic)
@@ -179,7 +195,7 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
 
         case ControlKind::RateKnob:
         {
-            auto& knob = controlGroup.control.emplace<RateKnob>();
+            auto& knob = std::get<RateKnob>(controlGroup.control);
             setKnobColours(knob);
             knob.setLookAndFeel(&otherLookAndFeel);
             attach(spec, controlGroup);
@@ -190,7 +206,7 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
 
         case ControlKind::LfoShapeKnob:
         {
-            auto& knob = controlGroup.control.emplace<LFOKnobSlider>();
+            auto& knob = std::get<LFOKnobSlider>(controlGroup.control);
             knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
             addAndMakeVisible(knob);
             attach(spec, controlGroup);
@@ -209,11 +225,11 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
             };
             if (spec.kind == ControlKind::ModeLever)
             {
-                setUpLever(controlGroup.control.emplace<ModeButton>());
+                setUpLever(std::get<ModeButton>(controlGroup.control));
             }
             else
             {
-                auto& lever = controlGroup.control.emplace<PanButton>();
+                auto& lever = std::get<PanButton>(controlGroup.control);
                 setUpLever(lever);
                 if (spec.leverItems[0] != nullptr)
                 {

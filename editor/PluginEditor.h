@@ -81,6 +81,7 @@ private:
         juce::Label caption;
         std::unique_ptr<Attachment> attachment;
 
+        void create(kestavon::editor::ControlKind kind);
         juce::Slider& slider();
 
         // Calls function with the control as its own class.

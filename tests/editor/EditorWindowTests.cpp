@@ -373,11 +373,11 @@ TEST(EditorLayout, PlacesControlsCaptionsAndHeaderOnTheScaledDesign)
         { 750, "preset", { 324, 22, 282, 31 } },       { 750, "OSC1_1", { 142, 90, 45, 62 } },
     };
 
-    OpenEditor window;
+    // Each window opens at its width: the layout must be complete without any later resize.
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.windowWidth) + " " + c.what);
-        window->setSize(c.windowWidth, static_cast<int>(c.windowWidth * 463.0 / 528.0));
+        OpenEditor window(processorWithWidth(static_cast<float>(c.windowWidth)));
 
         const juce::String what(c.what);
         juce::Component* component = nullptr;
@@ -552,11 +552,16 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
         {
             EXPECT_TRUE(drawsImage(button, c.openImage));
         }
+        else
+        {
+            EXPECT_TRUE(window->presetButton.isShownPressed());
+        }
 
         // The overlay closes itself: it leaves the window and clears the open marks.
         overlay->mouseUp(editortest::mouseAt(*overlay, 2.0f, 2.0f));
         editortest::dispatchPendingMessages();
         EXPECT_FALSE(isChildOf(*overlay, *window));
+        EXPECT_FALSE(window->presetButton.isShownPressed());
         EXPECT_FALSE(drawsImage(window->saveButton, "dovrin_save_light_01_png"));
         EXPECT_FALSE(drawsImage(window->settingsButton, "dovrin_settings_light_01_png"));
         EXPECT_FALSE(drawsImage(window->aboutButton, "dovrin_about_light_01_png"));
