@@ -519,13 +519,15 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
     {
         const char* name;
         const char* openImage; // nullptr: the preset-name button, which shows its key pressed
+        const char* closeButtonID; // nullptr: a click anywhere on the overlay closes it
     };
 
     OpenEditor window;
     window->setSize(528, 463);
-    for (const auto& c : { Case { "preset", nullptr }, Case { "save", "dovrin_save_light_01_png" },
-                           Case { "settings", "dovrin_settings_light_01_png" },
-                           Case { "about", "dovrin_about_light_01_png" } })
+    for (const auto& c : { Case { "preset", nullptr, "cancelPreset" },
+                           Case { "save", "dovrin_save_light_01_png", "cancelPreset" },
+                           Case { "settings", "dovrin_settings_light_01_png", "doneButton" },
+                           Case { "about", "dovrin_about_light_01_png", nullptr } })
     {
         SCOPED_TRACE(c.name);
         const juce::String name(c.name);
@@ -558,7 +560,16 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
         }
 
         // The overlay closes itself: it leaves the window and clears the open marks.
-        overlay->mouseUp(editortest::mouseAt(*overlay, 2.0f, 2.0f));
+        if (c.closeButtonID != nullptr)
+        {
+            auto* closeButton = dynamic_cast<juce::Button*>(overlay->findChildWithID(c.closeButtonID));
+            ASSERT_NE(closeButton, nullptr);
+            closeButton->triggerClick();
+        }
+        else
+        {
+            overlay->mouseUp(editortest::mouseAt(*overlay, 2.0f, 2.0f));
+        }
         editortest::dispatchPendingMessages();
         EXPECT_FALSE(isChildOf(*overlay, *window));
         EXPECT_FALSE(window->presetButton.isShownPressed());
