@@ -537,8 +537,7 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
                                                     : window->aboutButton;
         const auto childrenBefore = window->getChildren();
 
-        button.triggerClick();
-        editortest::dispatchPendingMessages();
+        editortest::clickButton(button);
 
         juce::Component* overlay = nullptr;
         for (auto* child : window->getChildren())
@@ -564,7 +563,7 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
         {
             auto* closeButton = dynamic_cast<juce::Button*>(overlay->findChildWithID(c.closeButtonID));
             ASSERT_NE(closeButton, nullptr);
-            closeButton->triggerClick();
+            editortest::clickButton(*closeButton);
         }
         else
         {
@@ -581,23 +580,22 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
 
 //==============================================================================
 
-// Writes the whole window at both ends of its size range for a person to look at, when
-// KESTAVON_SNAPSHOT_DIR names a folder.
+// The whole window at both ends of its size range, written for a person to look at.
 TEST(EditorSnapshots, WholeWindowAtBothSizes)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable("KESTAVON_SNAPSHOT_DIR", {});
-    if (folder.isEmpty())
-        GTEST_SKIP() << "KESTAVON_SNAPSHOT_DIR is not set";
-
-    OpenEditor window;
     for (const int width : { 528, 1056 })
     {
-        window->setSize(width, static_cast<int>(width * 463.0 / 528.0));
-        const auto snapshot = window->createComponentSnapshot(window->getLocalBounds());
-        const auto file = juce::File(folder).getChildFile("editor-" + juce::String(width) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        ASSERT_TRUE(stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream(snapshot, stream);
+        OpenEditor window(processorWithWidth(static_cast<float>(width)));
+        const auto image = editortest::snapshot(*window, "editor-" + juce::String(width));
+        EXPECT_EQ(image.getWidth(), width);
     }
+
+    // And with an overlay and a dialog open over it.
+    OpenEditor window(processorWithWidth(1056.0f));
+    editortest::clickButton(window->settingsButton);
+    editortest::snapshot(*window, "editor-1056-settings");
+    window.close();
+    window.open();
+    editortest::clickButton(window->presetButton);
+    editortest::snapshot(*window, "editor-1056-load");
 }
