@@ -481,13 +481,11 @@ TEST(EditorPainting, TitlesScrewsRingAndLogoWhereDesigned)
 
     const auto* ring = recording->findImage(editortest::resourceImage("dovrin_lfo_knob_top_01_png"));
     ASSERT_NE(ring, nullptr);
-    EXPECT_TRUE(ring->area().toNearestInt() == juce::Rectangle<int>(12, 139, 89, 89));
+    editortest::expectRect(ring->area(), { 12.0f, 139.0f, 89.0f, 89.0f });
 
     const auto* logo = recording->findImage(editortest::resourceImage("dovrin_kestavon_01_png"));
     ASSERT_NE(logo, nullptr);
-    EXPECT_NEAR(logo->area().getX(), 42.0f, 1e-3);
-    EXPECT_NEAR(logo->area().getWidth(), 376.235f, 1e-3);
-    EXPECT_NEAR(logo->area().getHeight(), 60.0f, 1e-3);
+    editortest::expectRect(logo->area(), { 42.0f, 22.0f, 376.235f, 60.0f });
 
     EXPECT_EQ(recording->drawnText(), "LFOOSC-1MIXERAMPENVOUTPUTLFODESTOSC-2LOWPASSMISCOSC-3HIGHPASSFILTERENVDELAY");
 }
