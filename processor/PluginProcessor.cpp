@@ -49,5 +49,13 @@ void KestavonAudioProcessor::parameterChanged(const juce::String& parameterID, f
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // On Linux a VST3 host that has not attached its run loop (no editor opened yet) creates
+    // instances on its own thread while the plug-in's messages and timers run on a thread of
+    // the plug-in's own. The parameter tree starts its flush timer before it has finished
+    // building its parameter table, so that timer could walk the table while it is being
+    // filled. Holding the message thread until the instance is complete closes that window;
+    // the VST3 wrapper destroys instances under the same lock. On the message thread itself
+    // (standalone, or a host whose run loop is attached) the lock costs nothing.
+    const juce::MessageManagerLock messageThreadHeld;
     return new KestavonAudioProcessor();
 }

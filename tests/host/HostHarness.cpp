@@ -1,5 +1,7 @@
 #include "HostHarness.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #ifndef KESTAVON_VST3_BUNDLE
@@ -17,12 +19,24 @@ namespace kestavon::host
 
 namespace
 {
+std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
+
+// The formats must go before JUCE shuts down at the end of main, not at static destruction.
+class HostEnvironment final : public ::testing::Environment
+{
+public:
+    void TearDown() override { formatManager.reset(); }
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+
 juce::AudioPluginFormatManager& formats()
 {
-    static juce::AudioPluginFormatManager manager;
-    if (manager.getNumFormats() == 0)
-        manager.addDefaultFormats();
-    return manager;
+    if (formatManager == nullptr)
+    {
+        formatManager = std::make_unique<juce::AudioPluginFormatManager>();
+        formatManager->addDefaultFormats();
+    }
+    return *formatManager;
 }
 
 juce::AudioPluginFormat& vst3Format()
