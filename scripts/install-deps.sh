@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need; quick when all are present.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev juce-modules-source
+packages=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev juce-modules-source
           xvfb xauth x11-utils)
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plug-in's shared code, the VST3 and the tests, and runs
-# them; then runs the engine tests again under ThreadSanitizer.
+# them; then runs them again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/sanitize.sh) and the engine tests under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$repo_root/scripts/install-deps.sh"
@@ -9,6 +10,8 @@ build="$repo_root/build-tests"
 cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTAVON_STANDALONE=OFF "${cmake_launcher[@]}"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+"$repo_root/scripts/sanitize.sh"
 
 tsan="$repo_root/build-tsan"
 cmake -S "$repo_root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVON_JUCE=OFF \

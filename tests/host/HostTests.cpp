@@ -138,11 +138,6 @@ Performance playChord(juce::AudioPluginInstance& instance, double rate, BlockSiz
     return result;
 }
 
-// Until the plug-in renders, a held chord is silent; the audible checks wait for that.
-#define SKIP_IF_PLUG_IN_CANNOT_PLAY_YET(performance)                                                         \
-    if ((performance).held.peak == 0.0f)                                                                     \
-        GTEST_SKIP() << "a held chord renders silence: the plug-in does not render notes yet"
-
 void expectClean(const SignalCheck& signal)
 {
     EXPECT_EQ(signal.nonFinite, 0) << "samples that are NaN or infinite";
@@ -295,15 +290,12 @@ TEST_P(HostRendering, ChordWithControllersIsCleanAudibleAndEndsAtEveryBlockSize)
     auto instance = loadInstance(rate, 4096);
     setAllToDefaults(*instance);
 
-    bool audible = true;
     for (const int size : { 1, 17, 64, 512, 4096 })
     {
         SCOPED_TRACE(size);
         const auto performance = playChord(*instance, rate, [size](int) { return size; });
         expectClean(performance.whole);
-        audible = audible && performance.held.peak > 0.0f;
-        if (performance.held.peak > 0.0f)
-            expectPlayedAndReleased(performance);
+        expectPlayedAndReleased(performance);
     }
 
     // Sizes that change from block to block, down to single samples and up to the maximum.
@@ -312,8 +304,6 @@ TEST_P(HostRendering, ChordWithControllersIsCleanAudibleAndEndsAtEveryBlockSize)
         return block % 7 == 0 ? 4096 : block % 5 == 0 ? 1 : 1 + random.nextInt(700);
     });
     expectClean(performance.whole);
-    SKIP_IF_PLUG_IN_CANNOT_PLAY_YET(performance);
-    EXPECT_TRUE(audible);
     expectPlayedAndReleased(performance);
 }
 
@@ -359,8 +349,6 @@ TEST(HostRendering, NewRateBetweenBlocksWhileANoteSounds)
     }
 
     expectClean(whole);
-    if (heldPeaks.front() == 0.0f)
-        GTEST_SKIP() << "a held note renders silence: the plug-in does not render notes yet";
     for (size_t i = 0; i < heldPeaks.size(); ++i)
         EXPECT_GT(heldPeaks[i], 1.0e-4f) << "silent after rate change " << i; // default Volume: -60 dB
     EXPECT_LT(tail.peak, 1.0e-5f);
@@ -401,7 +389,6 @@ TEST(HostAutomation, RandomParametersOnEveryBlockWhilePlaying)
     setAllToDefaults(*instance);
     const auto performance = playChord(*instance, 48000.0, [](int) { return 256; });
     expectClean(performance.whole);
-    SKIP_IF_PLUG_IN_CANNOT_PLAY_YET(performance);
     expectPlayedAndReleased(performance);
 }
 

@@ -1,20 +1,5 @@
 #include "RealtimeProbe.h"
 
-#if defined(KESTAVON_SANITIZED)
-
-namespace kestavon::host::realtime
-{
-bool available() { return false; }
-int watchPlugInCode(const char*) { return 0; }
-bool watchesFunction(const char*) { return false; }
-void reset() {}
-Counts counts() { return {}; }
-Scope::Scope() {}
-Scope::~Scope() {}
-} // namespace kestavon::host::realtime
-
-#else
-
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -142,8 +127,6 @@ int findObject(dl_phdr_info* info, size_t, void* data)
     return 0;
 }
 } // namespace
-
-bool available() { return true; }
 
 int watchPlugInCode(const char* fileName)
 {
@@ -333,5 +316,3 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* lock) noexcept
     return next(realWriteLock, "pthread_rwlock_wrlock")(lock);
 }
 }
-
-#endif

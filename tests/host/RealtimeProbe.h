@@ -12,8 +12,6 @@
 namespace kestavon::host::realtime
 {
 
-bool available();
-
 // Reads the symbol table of the loaded plug-in binary (whose path ends in fileName) and
 // records where its own functions lie. Returns the number of functions found.
 int watchPlugInCode(const char* fileName);

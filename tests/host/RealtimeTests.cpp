@@ -16,8 +16,6 @@ class HostRealtime : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! realtime::available())
-            GTEST_SKIP() << "sanitizer builds own the allocator and the lock calls; the plain build checks this";
         instance = loadInstance(48000.0, 1024);
         ASSERT_GT(realtime::watchPlugInCode(plugInFile), 0) << "found none of the plug-in's functions";
         ASSERT_TRUE(realtime::watchesFunction("KestavonAudioProcessor::processBlock"));

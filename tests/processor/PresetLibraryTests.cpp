@@ -9,8 +9,13 @@ using kestavon::PresetEntry;
 
 namespace
 {
-const auto anyPreset = PresetTest::presetText("1.1", {});
+// Built on first use, not during static initialisation: JUCE's stream bookkeeping is itself
+// a static and may not exist yet then (LeakSanitizer reports the storage as lost).
+juce::String anyPreset()
+{
+    return PresetTest::presetText("1.1", {});
 }
+} // namespace
 
 TEST_F(PresetTest, ListShowsFoldersThenFactoryThenUserPresetsEachSortedByCodePoint)
 {
@@ -18,7 +23,7 @@ TEST_F(PresetTest, ListShowsFoldersThenFactoryThenUserPresetsEachSortedByCodePoi
         makeFolder(folder);
     for (const char* file : { "Zed.kvfpreset", "Aa.kvfpreset", "Lead.kvfpreset", "Mid.kvpreset", "Bb.kvpreset",
                               "Lead.kvpreset", "Lead.txt", "kvpreset", ".kvpreset" })
-        write(file, anyPreset);
+        write(file, anyPreset());
 
     auto processor = makeProcessor();
     const std::vector<PresetEntry> expected = {
@@ -44,8 +49,8 @@ TEST_F(PresetTest, ListShowsFoldersThenFactoryThenUserPresetsEachSortedByCodePoi
 TEST_F(PresetTest, BrowsingEntersDottedFoldersAndFallsBackToTheRootWhenAFolderIsMissing)
 {
     makeFolder("Bass");
-    write("v1.2/Deep.kvpreset", anyPreset);
-    write("Notes.kvpreset", anyPreset);
+    write("v1.2/Deep.kvpreset", anyPreset());
+    write("Notes.kvpreset", anyPreset());
     auto processor = makeProcessor();
     const auto rootList = listOf(*processor);
 
@@ -75,7 +80,7 @@ TEST_F(PresetTest, BrowsingEntersDottedFoldersAndFallsBackToTheRootWhenAFolderIs
 
 TEST_F(PresetTest, SelectedPathMatchesOnlyTheExactFolderOfTheCurrentPreset)
 {
-    write("Bass/Sub.kvpreset", anyPreset);
+    write("Bass/Sub.kvpreset", anyPreset());
     makeFolder("bass");
     auto processor = makeProcessor();
     EXPECT_TRUE(processor->isBrowsingSelectedPath()) << "two empty paths";
@@ -109,9 +114,9 @@ TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamelessProgramAndProgramChanges
 TEST_F(PresetTest, ProgramNamesAskedFromAnotherThreadStayConsistent)
 {
     for (const char* file : { "Root A.kvfpreset", "Root B.kvpreset" })
-        write(file, anyPreset);
+        write(file, anyPreset());
     for (const char* file : { "Deep/Sub A.kvpreset", "Deep/Sub B.kvpreset", "Deep/Sub C.kvfpreset" })
-        write(file, anyPreset);
+        write(file, anyPreset());
     auto processor = makeProcessor();
     const std::set<juce::String> valid = { "", "..", "Deep", "Root A", "Root B", "Sub A", "Sub B", "Sub C" };
 
