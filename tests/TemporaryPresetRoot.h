@@ -14,7 +14,9 @@ class TemporaryPresetRoot
 public:
     TemporaryPresetRoot()
         : previous(juce::SystemStats::getEnvironmentVariable(variable, {})),
-          base(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kestavon-presets", "", false)),
+          // A name of its own per instance: test processes run in parallel, and two of them
+          // must never pick the same "nonexistent" folder and remove it under each other.
+          base(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kestavon-presets-" + juce::Uuid().toString())),
           root(base.getChildFile("root"))
     {
         root.createDirectory();
