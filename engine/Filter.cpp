@@ -3,25 +3,48 @@
 #include "FastMath.h"
 #include "SampleInputs.h"
 #include "SynthEngine.h"
+#include "VoiceLanes.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace kestavon
 {
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+// The four coefficients of a stage (a2 equals a0).
+struct Coefficients
+{
+    float a0, a1, b1, b2;
+};
 
 struct CookbookTerms
 {
     double beta, gamma;
 };
 
-CookbookTerms cookbookTerms(double angle, double alpha) noexcept
+inline CookbookTerms cookbookTerms(double angle, double alpha) noexcept
 {
     const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
     return { beta, (beta + 0.5) * filterCosine(angle) };
+}
+
+inline Coefficients lowPassCoefficients(double angle, double alpha) noexcept
+{
+    const auto [beta, gamma] = cookbookTerms(angle, alpha);
+    const double gain = beta + 0.5 - gamma;
+    return { static_cast<float>(gain * 0.5), static_cast<float>(gain), static_cast<float>(-2.0 * gamma),
+             static_cast<float>(2.0 * beta) };
+}
+
+inline Coefficients highPassCoefficients(double angle, double alpha) noexcept
+{
+    const auto [beta, gamma] = cookbookTerms(angle, alpha);
+    const double half = (gamma + beta) * 0.25 + 0.125;
+    return { static_cast<float>(half * 2.0), static_cast<float>(-4.0 * half), static_cast<float>(-2.0 * gamma),
+             static_cast<float>(2.0 * beta) };
 }
 
 // The octave terms that two selector values route to the low-pass (1), high-pass (2) or both (3).
@@ -33,44 +56,24 @@ bool routesTo(float selector, bool lowPass) noexcept
 
 void Biquad::setLowPass(double angle, double alpha) noexcept
 {
-    const auto [beta, gamma] = cookbookTerms(angle, alpha);
-    const double gain = beta + 0.5 - gamma;
-    a1 = static_cast<float>(gain);
-    a0 = a2 = static_cast<float>(gain * 0.5);
-    b1 = static_cast<float>(-2.0 * gamma);
-    b2 = static_cast<float>(2.0 * beta);
+    const auto c = lowPassCoefficients(angle, alpha);
+    a0 = a2 = c.a0;
+    a1 = c.a1;
+    b1 = c.b1;
+    b2 = c.b2;
 }
 
 void Biquad::setHighPass(double angle, double alpha) noexcept
 {
-    const auto [beta, gamma] = cookbookTerms(angle, alpha);
-    const double half = (gamma + beta) * 0.25 + 0.125;
-    a0 = a2 = static_cast<float>(half * 2.0);
-    a1 = static_cast<float>(-4.0 * half);
-    b1 = static_cast<float>(-2.0 * gamma);
-    b2 = static_cast<float>(2.0 * beta);
-}
-
-double filterAngle(float frequency, float sampleRate) noexcept
-{
-    const float turns = 2.0f * frequency / sampleRate;
-    const double angle = pi * static_cast<double>(turns - std::trunc(turns));
-    return angle > filterMinimumAngle ? angle : filterMinimumAngle;
+    const auto c = highPassCoefficients(angle, alpha);
+    a0 = a2 = c.a0;
+    a1 = c.a1;
+    b1 = c.b1;
+    b2 = c.b2;
 }
 
 namespace
 {
-// The key tracking term of both filters, from oscillator 1's frequency.
-float trackingOctaves(float osc1Frequency, int tracking) noexcept
-{
-    switch (tracking)
-    {
-        case 0: return filterLog2(osc1Frequency * 0.33333334f) - filterLog2Offset;
-        case 1: return (filterLog2(osc1Frequency * 0.33333334f) - filterLog2Offset) * 0.5f;
-        default: return 4.3333335f;
-    }
-}
-
 float knobOctaves(float knob) noexcept
 {
     return filterLog2(std::max(knob, 20.0f) * 0.05f);
@@ -120,66 +123,205 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
     hp.inverseQ = inverseQFromBits(stored[param::FILTER_5] * 52897.26403823065 - 953885.0892139953);
 }
 
-float SynthVoice::filterTracking(const SampleInputs& in) const noexcept
+namespace
 {
-    return trackingOctaves(osc1Frequency, in.tracking);
-}
+using LaneFloats = float[maxVoiceLanes];
 
-float SynthVoice::filterCutoff(const SampleInputs& in, bool lowPassFilter, float knob, float tracking) noexcept
+// The cutoff of one filter in every lane: the octave terms on top of the knob and the
+// tracking, through powf, limited to 20 Hz .. the filter's maximum. A lane whose working LFO
+// rate has stopped sees neither LFO nor depth, and its voice's LFO output reads 0 from here on.
+void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob, int count) noexcept
 {
-    const auto& f = lowPassFilter ? in.lowPass : in.highPass;
-
-    float depth = in.filterDepth;
-    if (parentEngine->lfoRate <= 0.0f)
+    alignas(16) LaneFloats exponent;
+    const float filterDepth = in.filterDepth, lfoAmount = in.filterLfoAmount;
+    const float velocityOctaves = in.velocityOctaves, aftertouchOctaves = in.aftertouchOctaves;
+    const float envelopeAmount = f.envelopeAmount;
+    const bool lfoRouted = f.lfoRouted, velocityRouted = f.velocityRouted, aftertouchRouted = f.aftertouchRouted;
+    for (int l = 0; l < count; ++l)
     {
-        depth = 0.0f;
-        lfoOutput = 0.0f;
+        const bool stopped = F.lfoRate[l] <= 0.0f;
+        const float depth = stopped ? 0.0f : filterDepth;
+        const float lfo = stopped ? 0.0f : F.lfo[l];
+        F.lfo[l] = lfo;
+
+        float octaves = envelopeAmount * F.envelopeValue[l];
+        if (lfoRouted)
+            octaves += depth * lfo * lfoAmount * 0.1f;
+        if (velocityRouted)
+            octaves += velocityOctaves;
+        if (aftertouchRouted)
+            octaves += aftertouchOctaves;
+        exponent[l] = knob + F.tracking[l] + octaves - filterLog2Offset;
     }
-
-    float octaves = f.envelopeAmount * filterEnvelopeValue;
-    if (f.lfoRouted)
-        octaves += depth * lfoOutput * in.filterLfoAmount * 0.1f;
-    if (f.velocityRouted)
-        octaves += in.velocityOctaves;
-    if (f.aftertouchRouted)
-        octaves += in.aftertouchOctaves;
-
-    const float exponent = knob + tracking + octaves - filterLog2Offset;
-    const float cutoff = std::pow(2.0f, exponent);
-    return std::max(std::min(cutoff, f.maximum), 20.0f);
+    for (int l = 0; l < count; ++l)
+        F.cutoff[l] = std::pow(2.0f, exponent[l]);
+    const float maximum = f.maximum;
+    for (int l = 0; l < count; ++l)
+        F.cutoff[l] = std::max(std::min(F.cutoff[l], maximum), 20.0f);
 }
 
-float SynthVoice::lowPassFilter(float x, const SampleInputs& in, float tracking) noexcept
+// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l. A stage whose
+// history has gone non-finite would stay silent or explode for good; it is cleared and gives
+// silence for this one sample instead.
+inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l) noexcept
 {
-    const double angle = filterAngle(filterCutoff(in, true, in.lowPass.knobOctaves, tracking), in.sampleRate);
-    lowPass.setLowPass(angle, filterSine(angle) * in.lowPass.inverseQ * 0.5);
-    const float y = lowPass.process(x);
-    return in.twoStageLowPass ? lowPass.process(y, lowPassStage2) : y;
+    const float y = a0 * x + a1 * h.x1[l] + a0 * h.x2[l] - b1 * h.y1[l] - b2 * h.y2[l];
+    const bool finite = std::fabs(y) <= FLT_MAX;
+    h.x2[l] = finite ? h.x1[l] : 0.0f;
+    h.x1[l] = finite ? x : 0.0f;
+    h.y2[l] = finite ? h.y1[l] : 0.0f;
+    h.y1[l] = finite ? y : 0.0f;
+    return finite ? y : 0.0f;
 }
 
-float SynthVoice::highPassFilter(float x, const SampleInputs& in, float tracking) noexcept
+// The key tracking term of both filters in every lane; F.tracking holds oscillator 1's
+// frequency going in.
+void trackingLanes(FilterLanes& F, int tracking, int count) noexcept
 {
-    const double angle = filterAngle(filterCutoff(in, false, in.highPass.knobOctaves, tracking), in.sampleRate);
-    highPass.setHighPass(angle, filterSine(angle) * in.highPass.inverseQ * 0.5);
-    return highPass.process(x);
+    for (int l = 0; l < count; ++l)
+    {
+        const float tracked = filterLog2(F.tracking[l] * 0.33333334f) - filterLog2Offset;
+        F.tracking[l] = tracking == 0 ? tracked : (tracking == 1 ? tracked * 0.5f : 4.3333335f);
+    }
+}
+
+} // namespace
+
+void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+{
+    cutoffLanes(F, in, in.lowPass, in.lowPass.knobOctaves, count);
+    const float sampleRate = in.sampleRate;
+    const double q = in.lowPass.inverseQ;
+    const bool twoStages = in.twoStageLowPass;
+    auto& k = F.lowPass;
+    for (int l = 0; l < count; ++l)
+    {
+        const double angle = filterAngle(F.cutoff[l], sampleRate);
+        const auto c = lowPassCoefficients(angle, filterSine(angle) * q * 0.5);
+        k.a0[l] = c.a0;
+        k.a1[l] = c.a1;
+        k.b1[l] = c.b1;
+        k.b2[l] = c.b2;
+    }
+    for (int l = 0; l < count; ++l)
+    {
+        const float y = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassState, l);
+        F.signal[l] = twoStages ? runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], y, F.lowPassStage2, l) : y;
+    }
+}
+
+void highPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+{
+    cutoffLanes(F, in, in.highPass, in.highPass.knobOctaves, count);
+    const float sampleRate = in.sampleRate;
+    const double q = in.highPass.inverseQ;
+    auto& k = F.highPass;
+    for (int l = 0; l < count; ++l)
+    {
+        const double angle = filterAngle(F.cutoff[l], sampleRate);
+        const auto c = highPassCoefficients(angle, filterSine(angle) * q * 0.5);
+        k.a0[l] = c.a0;
+        k.a1[l] = c.a1;
+        k.b1[l] = c.b1;
+        k.b2[l] = c.b2;
+    }
+    for (int l = 0; l < count; ++l)
+        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.highPassState, l);
+}
+
+void SynthVoice::prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
+{
+    auto& F = lanes.filters;
+    F.envelopeValue[lane] = filterEnvelopeValue;
+    F.lfo[lane] = lfoOutput;
+    F.lfoRate[lane] = parentEngine->lfoRate;
+    F.tracking[lane] = osc1Frequency;
+    const auto load = [lane](BiquadLanes& h, float x1, float x2, float y1, float y2) {
+        h.x1[lane] = x1;
+        h.x2[lane] = x2;
+        h.y1[lane] = y1;
+        h.y2[lane] = y2;
+    };
+    load(F.lowPassState, lowPass.x1, lowPass.x2, lowPass.y1, lowPass.y2);
+    if (in.twoStageLowPass)
+        load(F.lowPassStage2, lowPassStage2.x1, lowPassStage2.x2, lowPassStage2.y1, lowPassStage2.y2);
+    if (in.highPassOn)
+        load(F.highPassState, highPass.x1, highPass.x2, highPass.y1, highPass.y2);
+}
+
+void SynthVoice::finishFilters(const SampleInputs& in, const VoiceLanes& lanes, int lane, bool lowPassRan,
+                               bool highPassRan) noexcept
+{
+    const auto& F = lanes.filters;
+    lfoOutput = F.lfo[lane];
+    const auto store = [lane](const BiquadLanes& h, float& x1, float& x2, float& y1, float& y2) {
+        x1 = h.x1[lane];
+        x2 = h.x2[lane];
+        y1 = h.y1[lane];
+        y2 = h.y2[lane];
+    };
+    const auto storeCoefficients = [lane](const BiquadCoefficientLanes& k, Biquad& b) {
+        b.a0 = b.a2 = k.a0[lane];
+        b.a1 = k.a1[lane];
+        b.b1 = k.b1[lane];
+        b.b2 = k.b2[lane];
+    };
+    if (lowPassRan)
+    {
+        storeCoefficients(F.lowPass, lowPass);
+        store(F.lowPassState, lowPass.x1, lowPass.x2, lowPass.y1, lowPass.y2);
+        if (in.twoStageLowPass)
+            store(F.lowPassStage2, lowPassStage2.x1, lowPassStage2.x2, lowPassStage2.y1, lowPassStage2.y2);
+    }
+    if (highPassRan)
+    {
+        storeCoefficients(F.highPass, highPass);
+        store(F.highPassState, highPass.x1, highPass.x2, highPass.y1, highPass.y2);
+    }
+}
+
+void trackingLanes(VoiceLanes& lanes, const SampleInputs& in, int count) noexcept
+{
+    trackingLanes(lanes.filters, in.tracking, count);
 }
 
 float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
 {
-    const auto in = currentFilterInputs(*parentEngine);
-    return filterCutoff(in, lowPassFilter, knobOctaves(knob), filterTracking(in));
+    auto& engine = *parentEngine;
+    const auto in = currentFilterInputs(engine);
+    auto& lanes = engine.voiceLanes;
+    prepareFilters(in, lanes, 0);
+    trackingLanes(lanes.filters, in.tracking, 1);
+    cutoffLanes(lanes.filters, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), 1);
+    lfoOutput = lanes.filters.lfo[0];
+    return lanes.filters.cutoff[0];
 }
 
 float SynthVoice::lowPassFilter(float x) noexcept
 {
-    const auto in = currentFilterInputs(*parentEngine);
-    return lowPassFilter(x, in, filterTracking(in));
+    auto& engine = *parentEngine;
+    const auto in = currentFilterInputs(engine);
+    auto& lanes = engine.voiceLanes;
+    prepareFilters(in, lanes, 0);
+    trackingLanes(lanes.filters, in.tracking, 1);
+    lanes.filters.signal[0] = x;
+    lowPassLanes(lanes.filters, in, 1);
+    finishFilters(in, lanes, 0, true, false);
+    return lanes.filters.signal[0];
 }
 
 float SynthVoice::highPassFilter(float x) noexcept
 {
-    const auto in = currentFilterInputs(*parentEngine);
-    return highPassFilter(x, in, filterTracking(in));
+    auto& engine = *parentEngine;
+    auto in = currentFilterInputs(engine);
+    in.highPassOn = true;
+    auto& lanes = engine.voiceLanes;
+    prepareFilters(in, lanes, 0);
+    trackingLanes(lanes.filters, in.tracking, 1);
+    lanes.filters.signal[0] = x;
+    highPassLanes(lanes.filters, in, 1);
+    finishFilters(in, lanes, 0, false, true);
+    return lanes.filters.signal[0];
 }
 
 void SynthEngine::computeOutputFilterCoefficients(float frequency) noexcept

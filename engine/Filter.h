@@ -52,8 +52,17 @@ private:
 // circle. Near 0 the margin that keeps the low pole inside the circle shrinks with the square
 // of the angle and drowns in the float rounding of b1 and b2 below about 4e-4, so the angle
 // never drops below filterMinimumAngle (20 Hz stays above it up to about 209 kHz).
-double filterAngle(float frequency, float sampleRate) noexcept;
-
 constexpr double filterMinimumAngle = 6.0e-4;
+
+inline double filterAngle(float frequency, float sampleRate) noexcept
+{
+    // t - trunc(t), with trunc spelled as a round trip through int where that is exact, so
+    // that loops over many filters can use vector conversions. Where the two differ (only in
+    // the sign of a zero, for -1 < t <= -0) the angle comes out the same.
+    const float turns = 2.0f * frequency / sampleRate;
+    const float whole = std::fabs(turns) < 8388608.0f ? static_cast<float>(static_cast<int>(turns)) : turns;
+    const double angle = 3.141592653589793 * static_cast<double>(turns - whole);
+    return angle > filterMinimumAngle ? angle : filterMinimumAngle;
+}
 
 } // namespace kestavon

@@ -2,6 +2,7 @@
 
 #include "SampleInputs.h"
 #include "SynthEngine.h"
+#include "VoiceLanes.h"
 
 #include <cmath>
 
@@ -95,53 +96,33 @@ inline bool selects(float storedSelector, unsigned mask) noexcept
     return selector >= 0 && selector <= 6 && ((mask >> selector) & 1u) != 0;
 }
 
-// The playing frequency before drift: the (glided) note frequency plus fine tune and bend.
-inline float tunedFrequency(const SynthEngine& e, const SampleInputs::Oscillators& in, int note, float frequency,
-                            float fineTune) noexcept
-{
-    const float bend = in.bend;
-    const float here = noteFrequency(e, note);
-    const float bendHz = bend > 0.0f ? bend * (noteFrequency(e, note + in.bendRange) - here)
-                                     : bend * (here - noteFrequency(e, note - in.bendRange));
-    const float fine = (noteFrequency(e, note + 1) - here) * fineTune * 0.01f;
-    return frequency + fine + bendHz;
-}
-
-// The reach is the distance in Hz to the next note, added straight to the increment in table
-// samples per sample (scaled to 44.1 kHz): deep near the bottom of the range, a few semitones
-// higher up. That uneven depth is part of the instrument's sound. Callers check that the LFO
-// pitch selector includes the oscillator.
-inline float lfoPitchTerm(const SynthEngine& e, const SampleInputs::Oscillators& in, float lfo, int note,
-                          float frequency) noexcept
-{
-    const float toNextNote = noteFrequency(e, note + 1) - frequency;
-    return toNextNote * in.depth * in.lfoPitchRate * lfo * in.lfoPitchAmount * 0.01f;
-}
-
 // One step of a drift generator toward its bound (in Hz); a turn draws a fresh rate.
-inline float stepDrift(DriftGenerator& g, SynthEngine& e, float bound) noexcept
+inline float stepDrift(DriftGenerator& g, SynthEngine& e, float sampleRate, float bound) noexcept
 {
+    const float step = g.rate / sampleRate;
+    float value = g.value;
     if (g.direction == 1)
     {
-        g.value += g.rate / e.sampleRate;
-        if (g.value >= bound)
+        value += step;
+        if (value >= bound)
         {
-            g.value = bound;
+            value = bound;
             g.direction = 0;
             g.rate = e.nextDriftRate();
         }
     }
     else
     {
-        g.value -= g.rate / e.sampleRate;
-        if (g.value <= -bound)
+        value -= step;
+        if (value <= -bound)
         {
-            g.value = -bound;
+            value = -bound;
             g.direction = 1;
             g.rate = e.nextDriftRate();
         }
     }
-    return g.value;
+    g.value = value;
+    return value;
 }
 
 // The drift bound of an oscillator playing at a note: a share of the semitone set by Vintage.
@@ -152,7 +133,7 @@ inline float driftBound(float semitone, float vintage) noexcept
 
 float stepDriftAtNote(DriftGenerator& g, SynthEngine& e, int note) noexcept
 {
-    return stepDrift(g, e, driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
+    return stepDrift(g, e, e.sampleRate, driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
 }
 
 // Moves the note index and frequency toward the coarse-tuned base note: in semitone steps
@@ -211,40 +192,6 @@ KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, c
     }
 }
 
-// Interpolated read of a table at a phase; the index pair is wrapped into one cycle. The
-// second index comes from phase + 1, not from the first index + 1: near the top of a float
-// octave the sum rounds, and the read follows that rounding.
-struct ReadPoint
-{
-    int i0, i1;
-    float fraction;
-};
-
-KESTAVON_ALWAYS_INLINE ReadPoint readPoint(float phase, int offset) noexcept
-{
-    const int whole = static_cast<int>(phase);
-    return { (whole + offset) & tableMask, (static_cast<int>(phase + 1.0f) + offset) & tableMask,
-             phase - static_cast<float>(whole) };
-}
-
-KESTAVON_ALWAYS_INLINE float forward(const float* table, ReadPoint r) noexcept
-{
-    return table[r.i0] + (table[r.i1] - table[r.i0]) * r.fraction;
-}
-
-// The cycle read backwards: a falling saw read this way rises.
-KESTAVON_ALWAYS_INLINE float reversed(const float* table, ReadPoint r) noexcept
-{
-    return table[tableLength - r.i0] + (table[tableLength - r.i1] - table[tableLength - r.i0]) * r.fraction;
-}
-
-// A pulse read position: the phase moved by the pulse offset, back into the cycle once.
-KESTAVON_ALWAYS_INLINE float pulsePosition(float phase, float pulseOffset) noexcept
-{
-    const float position = phase + pulseOffset;
-    return position >= static_cast<float>(tableLength) ? position - static_cast<float>(tableLength) : position;
-}
-
 enum class Role
 {
     modulated, // oscillator 1: sync and FM
@@ -252,150 +199,317 @@ enum class Role
     fmSource,  // oscillator 3
 };
 
+// The per-voice part of one oscillator's sample, run voice by voice in voice order because it
+// glides (and may clear the engine's glide-return flag) and steps the drift generators, whose
+// turns draw from the engine's random generator. Leaves in lane `lane` of L what the lane
+// loops need. The drift generators step in the order main, (oscillator 2's main again for
+// sync), A, B, as the increments use them.
 template <Role role>
-KESTAVON_ALWAYS_INLINE float renderOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
-                                              const SampleInputs::Oscillator& own) noexcept
+KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
+                                              const SampleInputs::Oscillator& own, OscillatorLanes& L, int lane) noexcept
 {
     auto& e = *v.parentEngine;
-    const float lfo = v.lfoOutput;
+    const float* const notes = e.noteFrequencies;
+    const float sampleRate = e.sampleRate;
+    L.lfo[lane] = v.lfoOutput;
 
     // Oscillators 2 and 3 take their LFO pitch from before this sample's glide step.
-    float lfoPitch = 0.0f;
-    if (role != Role::modulated && own.pitchSelected)
-        lfoPitch = lfoPitchTerm(e, in, lfo, o.noteIndex, o.frequency);
-
-    // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
-    float shapeAmount = own.shape + lfo * own.shaperDepth * in.lfoShapeAmount;
-    shapeAmount = shapeAmount < 0.0f ? 0.0f : (shapeAmount > 100.0f ? 100.0f : shapeAmount);
-    const float u = shapeAmount * 0.04f;
-    const int segment = truncated(u);
-    float pulseOffset = 0.0f;
-    if (segment == 2)
-        pulseOffset = (4.0f - u) * 2048.0f;
-    else if (segment == 3)
-        pulseOffset = (4.0f - u) * 1740.8f + 307.2f;
-    else if (segment == 4)
-        pulseOffset = 307.2f;
-
-    // The LFO's third destination is either amplitude or read phase.
-    const float ampMod = in.lfoSelect == 0 ? lfo * own.ampDepth * in.lfoDest4 * 0.01f : 0.0f;
-    const float phaseMod = in.lfoSelect == 1 ? lfo * own.ampDepth : 0.0f;
-    const int readOffset = truncated(in.lfoDest4Phase * phaseMod + own.phaseOffset);
+    if (role != Role::modulated)
+        L.toNextNote[lane] = notes[clampNote(o.noteIndex + 1)] - o.frequency;
 
     followNote(v, o, in, own.coarse);
     const int note = o.noteIndex;
-    const float semitone = semitoneWidth(e, note);
-    const float frequency = tunedFrequency(e, in, note, o.frequency, own.fineTune);
+
+    // The playing frequency before drift: the (glided) note frequency plus fine tune and bend.
+    const auto tuned = [&in, notes](int atNote, float frequency, float fineTune) {
+        const float here = notes[clampNote(atNote)];
+        const float bend = in.bend;
+        const float bendHz = bend > 0.0f ? bend * (notes[clampNote(atNote + in.bendRange)] - here)
+                                         : bend * (here - notes[clampNote(atNote - in.bendRange)]);
+        const float fine = (notes[clampNote(atNote + 1)] - here) * fineTune * 0.01f;
+        return frequency + fine + bendHz;
+    };
+
+    const float semitone = notes[clampNote(note + 1)] - notes[clampNote(note)];
     const float bound = driftBound(semitone, in.vintage);
+    L.semitone[lane] = semitone;
+    L.frequency[lane] = tuned(note, o.frequency, own.fineTune);
+    if (role == Role::modulated)
+        L.toNextNote[lane] = notes[clampNote(note + 1)] - o.frequency;
+    L.driftMain[lane] = stepDrift(o.driftMain, e, sampleRate, bound);
 
-    if (role == Role::modulated && (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected)
-        lfoPitch = lfoPitchTerm(e, in, lfo, note, o.frequency);
+    if (role == Role::modulated)
+    {
+        // Oscillator 2 as its own step left it; its main generator steps a second time.
+        L.fmSource[lane] = v.osc3Output;
+        if (in.sync > 0.5f)
+        {
+            const int masterNote = v.osc2NoteIndex;
+            const float masterSemitone = notes[clampNote(masterNote + 1)] - notes[clampNote(masterNote)];
+            const float masterTuned = tuned(masterNote, v.osc2Frequency, in.osc[1].fineTune);
+            L.master[lane] = masterTuned + stepDrift(v.osc2DriftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
+            L.masterToNextNote[lane] = notes[clampNote(masterNote + 1)] - v.osc2Frequency;
+        }
+    }
 
+    if (own.unison > 0.0f)
+    {
+        L.driftA[lane] = stepDrift(o.driftA, e, sampleRate, bound);
+        L.driftB[lane] = stepDrift(o.driftB, e, sampleRate, bound);
+    }
+
+    // An upward bend reads the tables of the note it bends toward, so it stays band-limited.
+    L.tableNote[lane] = clampNote(note + in.tableBend);
+    L.mix[lane] = o.mix;
+    L.phase[lane] = o.phase;
+    L.pulsePhase[lane] = o.pulsePhase;
+    L.phaseA[lane] = o.unisonPhaseA;
+    L.pulsePhaseA[lane] = o.unisonPulsePhaseA;
+    L.phaseB[lane] = o.unisonPhaseB;
+    L.pulsePhaseB[lane] = o.unisonPulsePhaseB;
+}
+
+KESTAVON_ALWAYS_INLINE void finishOscillator(const OscillatorSlot& o, const OscillatorLanes& L, int lane) noexcept
+{
+    o.phase = L.phase[lane];
+    o.pulsePhase = L.pulsePhase[lane];
+    o.unisonPhaseA = L.phaseA[lane];
+    o.unisonPulsePhaseA = L.pulsePhaseA[lane];
+    o.unisonPhaseB = L.phaseB[lane];
+    o.unisonPulsePhaseB = L.pulsePhaseB[lane];
+}
+
+using LaneFloats = float[maxVoiceLanes];
+using LaneInts = int32_t[maxVoiceLanes];
+
+// Lane loops compute every alternative and then pick one, so that the compiler can keep
+// them branch-free (it never runs an arithmetic operation the source does not run).
+
+// Moves the phases of every lane by their increments inside their periods: the single
+// conditional step in the loop, and the slow wrap (a period that shrank under the phase, a
+// phase running backwards) afterwards for the rare lane that needs it.
+inline void advanceLanes(float* phase, const float* inc, const float* period, int count) noexcept
+{
+    alignas(16) int32_t outside[maxVoiceLanes];
+    int anyOutside = 0;
+    for (int l = 0; l < count; ++l)
+    {
+        const float p = phase[l] + inc[l];
+        const float down = p - period[l], up = p + period[l];
+        const float wrapped = p >= period[l] ? down : (p < 0.0f ? up : p);
+        phase[l] = wrapped;
+        outside[l] = !((wrapped >= 0.0f) & (wrapped < period[l]));
+        anyOutside |= outside[l];
+    }
+    if (anyOutside != 0)
+        for (int l = 0; l < count; ++l)
+            if (outside[l] != 0)
+                phase[l] = wrapPhase(phase[l], period[l]);
+}
+
+// A pulse read position: the phase moved by the pulse offset, back into the cycle once.
+// Segments 0 and 1 read the pulse at the phase itself.
+inline void pulseLanes(float* pulse, const float* phase, const float* pulseOffset, const int32_t* segment,
+                       int count) noexcept
+{
+    for (int l = 0; l < count; ++l)
+    {
+        const float position = phase[l] + pulseOffset[l];
+        const float back = position - static_cast<float>(tableLength);
+        const float moved = position >= static_cast<float>(tableLength) ? back : position;
+        pulse[l] = segment[l] <= 1 ? phase[l] : moved;
+    }
+}
+
+// Interpolated reads of one table per lane at a phase: indices trunc(p) and trunc(p + 1) (the
+// second from p + 1, not from the first index + 1: near the top of a float octave the sum
+// rounds, and the read follows that rounding), moved by the offset and wrapped into one cycle;
+// a reversed read takes the cycle backwards (index 4096 - i). table[l] is the start of the
+// lane's table in the wave-table set.
+inline void readLanes(const float* waveTable, const int32_t* table, const int32_t* reverse, const float* position,
+                      const int32_t* offset, float* value, int count) noexcept
+{
+    alignas(16) int32_t first[maxVoiceLanes], second[maxVoiceLanes];
+    alignas(16) float fraction[maxVoiceLanes];
+    for (int l = 0; l < count; ++l)
+    {
+        const int whole = static_cast<int>(position[l]);
+        int i0 = (whole + offset[l]) & tableMask;
+        int i1 = (static_cast<int>(position[l] + 1.0f) + offset[l]) & tableMask;
+        i0 = reverse[l] != 0 ? tableLength - i0 : i0;
+        i1 = reverse[l] != 0 ? tableLength - i1 : i1;
+        first[l] = table[l] + i0;
+        second[l] = table[l] + i1;
+        fraction[l] = position[l] - static_cast<float>(whole);
+    }
+    for (int l = 0; l < count; ++l)
+    {
+        const float t0 = waveTable[first[l]];
+        value[l] = t0 + (waveTable[second[l]] - t0) * fraction[l];
+    }
+}
+
+// One oscillator's sample in every lane, from what prepareOscillator left there: shape, LFO
+// amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
+// phase updates and the table reads. Reads use the phases from before this sample's update.
+template <Role role>
+void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, const SampleInputs::Oscillator& own,
+                        const float* waveTable, int count, float unisonDown, float unisonUp) noexcept
+{
+    constexpr int stride = SynthEngine::waveTableStride;
+    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
     const float tableStep = in.tableStep;
-    float inc = tableStep * (frequency + stepDrift(o.driftMain, e, bound)) + lfoPitch;
-    if (role == Role::modulated && in.linearFm)
-        inc += v.osc3Output * 50.0f;
+    const float shape = own.shape, shaperDepth = own.shaperDepth, lfoShapeAmount = in.lfoShapeAmount;
+    const float ampDepth = own.ampDepth, lfoDest4 = in.lfoDest4, lfoDest4Phase = in.lfoDest4Phase;
+    const float phaseOffset = own.phaseOffset;
+    const bool ampModulated = in.lfoSelect == 0, phaseModulated = in.lfoSelect == 1;
+    const bool pitchModulated = role == Role::modulated
+                                    ? (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected
+                                    : own.pitchSelected;
+    const bool fm = role == Role::modulated && in.linearFm;
+    const bool sync = role == Role::modulated && in.sync > 0.5f;
+    const bool masterPitchModulated = in.osc[1].pitchSelected;
+    const float unison = own.unison;
+
+    alignas(16) LaneFloats u, pulseOffset, ampMod, lfoPitch, inc, period;
+    alignas(16) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed, noOffset;
+
+    for (int l = 0; l < count; ++l)
+    {
+        const float lfo = L.lfo[l];
+        const float pitch = L.toNextNote[l] * depth * lfoPitchRate * lfo * lfoPitchAmount * 0.01f;
+        lfoPitch[l] = pitchModulated ? pitch : 0.0f;
+
+        // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
+        const float shaped = shape + lfo * shaperDepth * lfoShapeAmount;
+        const float shapeAmount = shaped < 0.0f ? 0.0f : (shaped > 100.0f ? 100.0f : shaped);
+        const float m = shapeAmount * 0.04f;
+        const int s = static_cast<int>(m);
+        u[l] = m;
+        segment[l] = s;
+        const float squareOffset = (4.0f - m) * 2048.0f;
+        const float pulseWidthOffset = (4.0f - m) * 1740.8f + 307.2f;
+        pulseOffset[l] = s == 2 ? squareOffset : (s == 3 ? pulseWidthOffset : (s == 4 ? 307.2f : 0.0f));
+
+        // The LFO's third destination is either amplitude or read phase.
+        const float amp = lfo * ampDepth * lfoDest4 * 0.01f;
+        ampMod[l] = ampModulated ? amp : 0.0f;
+        const float phaseShift = lfo * ampDepth;
+        const float phaseMod = phaseModulated ? phaseShift : 0.0f;
+        readOffset[l] = static_cast<int>(lfoDest4Phase * phaseMod + phaseOffset);
+        noOffset[l] = 0;
+
+        const float step = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
+        const float modulatedStep = step + L.fmSource[l] * 50.0f;
+        inc[l] = fm ? modulatedStep : step;
+        period[l] = static_cast<float>(tableLength);
+
+        // Segment 0 reads the sine, 1 the triangle, the others the saw; the pulse read is the
+        // triangle in segment 0 and the reversed saw beyond.
+        const int triangle = (triangleTables + L.tableNote[l]) * stride;
+        const int saw = (sawTables + L.tableNote[l]) * stride;
+        phaseTable[l] = s == 0 ? sineTable * stride : (s == 1 ? triangle : saw);
+        pulseTable[l] = s == 0 ? triangle : saw;
+        pulseReversed[l] = s == 0 ? 0 : 1;
+    }
 
     // Hard sync: oscillator 1 wraps after one cycle of oscillator 2, measured in its own
     // phase units. Oscillator 2's increment can stop or reverse under deep LFO pitch or a
     // large downward bend, and oscillator 1's under FM; then it runs unsynced.
-    float period = static_cast<float>(tableLength);
-    if (role == Role::modulated && in.sync > 0.5f)
+    if (sync)
     {
-        const int masterNote = v.osc2NoteIndex;
-        const float masterTuned = tunedFrequency(e, in, masterNote, v.osc2Frequency, in.osc[1].fineTune);
-        const float master = masterTuned + stepDrift(v.osc2DriftMain, e, driftBound(semitoneWidth(e, masterNote), in.vintage));
-        if (master > 0.0f)
+        for (int l = 0; l < count; ++l)
         {
-            const float masterPitch = in.osc[1].pitchSelected ? lfoPitchTerm(e, in, lfo, masterNote, v.osc2Frequency) : 0.0f;
-            const float masterInc = masterPitch + tableStep * master;
-            if (masterInc > minimumSyncIncrement)
-            {
-                const float synced = inc / masterInc * static_cast<float>(tableLength);
-                if (synced > 0.0f && synced <= maximumSyncPeriod)
-                    period = synced;
-            }
+            const float master = L.master[l];
+            const float pitch = L.masterToNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
+            const float masterInc = (masterPitchModulated ? pitch : 0.0f) + tableStep * master;
+            const float synced = inc[l] / masterInc * static_cast<float>(tableLength);
+            const bool locks = (master > 0.0f) & (masterInc > minimumSyncIncrement) & (synced > 0.0f)
+                               & (synced <= maximumSyncPeriod);
+            period[l] = locks ? synced : static_cast<float>(tableLength);
         }
     }
 
-    // Reads below use the phases from before this update.
-    const float phase = o.phase;
-    const float pulsePhase = o.pulsePhase;
-    o.phase = advancePhase(phase, inc, period);
-    o.pulsePhase = pulsePosition(o.phase, pulseOffset);
+    // Reads use the phases from before this update.
+    alignas(16) LaneFloats p, q;
+    readLanes(waveTable, phaseTable, noOffset, L.phase, readOffset, p, count);
+    readLanes(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, count);
 
-    const float unison = own.unison;
-    const float phaseA = o.unisonPhaseA, pulsePhaseA = o.unisonPulsePhaseA;
-    const float phaseB = o.unisonPhaseB, pulsePhaseB = o.unisonPulsePhaseB;
-    if (unison > 0.0f)
+    alignas(16) LaneFloats sample;
+    for (int l = 0; l < count; ++l)
     {
-        const float incA = tableStep * (stepDrift(o.driftA, e, bound) + frequency - semitone * o.unisonDown * unison) + lfoPitch;
-        const float incB = tableStep * (stepDrift(o.driftB, e, bound) + frequency + semitone * o.unisonUp * unison) + lfoPitch;
-        o.unisonPhaseA = advancePhase(phaseA, incA, period);
-        o.unisonPhaseB = advancePhase(phaseB, incB, period);
-        o.unisonPulsePhaseA = pulsePosition(o.unisonPhaseA, pulseOffset);
-        o.unisonPulsePhaseB = pulsePosition(o.unisonPhaseB, pulseOffset);
+        const float m = u[l];
+        const int s = segment[l];
+        const float sineWeight = 1.6634127f * (1.0f - m), triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
+        const float a = s == 0 ? sineWeight : (s == 1 ? triangleWeight : sawWeight);
+        const float pulseWeight = m - 1.0f;
+        const float b = s == 0 ? m : (s == 1 ? pulseWeight : 1.0f);
+        const float weighted = a * p[l] + b * q[l];
+        const float narrowing = (m - 3.0f) * 0.85f;
+        const float summed = p[l] + q[l] + (s == 3 ? narrowing : 0.85f);
+        sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
     }
 
-    // An upward bend reads the tables of the note it bends toward, so it stays band-limited.
-    const int tableNote = clampNote(note + in.tableBend);
-    const float* sine = e.waveTable + sineTable * SynthEngine::waveTableStride;
-    const float* triangle = e.waveTable + (triangleTables + tableNote) * SynthEngine::waveTableStride;
-    const float* saw = e.waveTable + (sawTables + tableNote) * SynthEngine::waveTableStride;
-
-    const ReadPoint p = readPoint(phase, readOffset);
-    const ReadPoint q = readPoint(pulsePhase, readOffset);
-    float sample = 0.0f;
-    switch (segment)
-    {
-        case 0: sample = 1.6634127f * (1.0f - u) * forward(sine, p) + u * forward(triangle, q); break;
-        case 1: sample = (2.0f - u) * forward(triangle, p) + (u - 1.0f) * reversed(saw, q); break;
-        case 2: sample = (u - 2.0f) * forward(saw, p) + reversed(saw, q); break;
-        case 3: sample = forward(saw, p) + reversed(saw, q) + (u - 3.0f) * 0.85f; break;
-        default: sample = forward(saw, p) + reversed(saw, q) + 0.85f; break;
-    }
-    if (segment <= 1)
-        o.pulsePhase = o.phase;
+    advanceLanes(L.phase, inc, period, count);
+    pulseLanes(L.pulsePhase, L.phase, pulseOffset, segment, count);
 
     if (unison > 0.0f)
     {
-        const ReadPoint a = readPoint(phaseA, 0), a2 = readPoint(pulsePhaseA, 0);
-        const ReadPoint b = readPoint(phaseB, 0), b2 = readPoint(pulsePhaseB, 0);
-        float pair = 0.0f;
-        switch (segment)
+        alignas(16) LaneFloats a, a2, b, b2;
+        readLanes(waveTable, phaseTable, noOffset, L.phaseA, noOffset, a, count);
+        readLanes(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, noOffset, a2, count);
+        readLanes(waveTable, phaseTable, noOffset, L.phaseB, noOffset, b, count);
+        readLanes(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, noOffset, b2, count);
+
+        alignas(16) LaneFloats incA, incB;
+        for (int l = 0; l < count; ++l)
         {
-            case 0:
-                pair = u * (forward(triangle, a2) + forward(triangle, b2)) + (1.0f - u) * (forward(sine, a) + forward(sine, b));
-                break;
-            case 1:
-                pair = (u - 1.0f) * (reversed(saw, a2) + reversed(saw, b2)) + (2.0f - u) * (forward(triangle, a) + forward(triangle, b));
-                break;
-            case 2:
-                pair = (u - 2.0f) * (forward(saw, a) + forward(saw, b)) + reversed(saw, a2) + reversed(saw, b2);
-                break;
-            default:
-                pair = forward(saw, a) + forward(saw, b) + reversed(saw, a2) + reversed(saw, b2);
-                break;
+            const float m = u[l];
+            const int s = segment[l];
+            const float pairs = a[l] + b[l];
+            const float pulses = a2[l] + b2[l];
+            const float pulseWeight = m - 1.0f, sineWeight = 1.0f - m, triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
+            const float low = (s == 0 ? m : pulseWeight) * pulses + (s == 0 ? sineWeight : triangleWeight) * pairs;
+            const float high = (s == 2 ? sawWeight : 1.0f) * pairs + a2[l] + b2[l];
+            sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
+
+            const float frequency = L.frequency[l], semitone = L.semitone[l];
+            incA[l] = tableStep * (L.driftA[l] + frequency - semitone * unisonDown * unison) + lfoPitch[l];
+            incB[l] = tableStep * (L.driftB[l] + frequency + semitone * unisonUp * unison) + lfoPitch[l];
         }
-        if (segment <= 1)
-        {
-            o.unisonPulsePhaseA = o.unisonPhaseA;
-            o.unisonPulsePhaseB = o.unisonPhaseB;
-        }
-        sample += unison * pair;
+
+        advanceLanes(L.phaseA, incA, period, count);
+        advanceLanes(L.phaseB, incB, period, count);
+        pulseLanes(L.pulsePhaseA, L.phaseA, pulseOffset, segment, count);
+        pulseLanes(L.pulsePhaseB, L.phaseB, pulseOffset, segment, count);
     }
 
-    return (sample - ampMod * sample) * o.mix * 0.1f;
+    for (int l = 0; l < count; ++l)
+        L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * 0.1f;
 }
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
 // and the engine's own modulation amount.
-SampleInputs::Oscillators currentOscillatorInputs(SynthEngine& e) noexcept
+SampleInputs currentOscillatorInputs(SynthEngine& e) noexcept
 {
     e.refreshSnapshot();
-    SampleInputs::Oscillators in;
-    prepareOscillatorInputs(in, e, e.effectiveModAmount);
+    SampleInputs in;
+    prepareOscillatorInputs(in.oscillators, e, e.effectiveModAmount);
     return in;
+}
+
+// One oscillator of one voice, on its own (the single-oscillator operations).
+template <Role role>
+float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, int index) noexcept
+{
+    auto& e = *v.parentEngine;
+    const auto inputs = currentOscillatorInputs(e);
+    const auto& in = inputs.oscillators;
+    auto& L = e.voiceLanes.oscillators[index];
+    prepareOscillator<role>(v, o, in, in.osc[index], L, 0);
+    runOscillatorLanes<role>(L, in, in.osc[index], e.waveTable, 1, o.unisonDown, o.unisonUp);
+    finishOscillator(o, L, 0);
+    return L.out[0];
 }
 } // namespace
 
@@ -441,32 +555,49 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
     in.glideMode = truncated(stored[param::GLIDE_MODE]);
 }
 
-void SynthVoice::renderOscillators(const SampleInputs& inputs, float& o3, float& o2, float& o1) noexcept
+void SynthVoice::prepareOscillators(const SampleInputs& inputs, VoiceLanes& lanes, int lane) noexcept
 {
     const auto& in = inputs.oscillators;
-    osc3Output = renderOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2]);
-    o3 = in.linearFm ? 0.0f : osc3Output;
-    o2 = renderOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1]);
-    o1 = renderOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0]);
+    prepareOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2], lanes.oscillators[2], lane);
+    prepareOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1], lanes.oscillators[1], lane);
+    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane);
+}
+
+void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept
+{
+    finishOscillator(slot3(*this), lanes.oscillators[2], lane);
+    finishOscillator(slot2(*this), lanes.oscillators[1], lane);
+    finishOscillator(slot1(*this), lanes.oscillators[0], lane);
+    osc3Output = lanes.oscillators[2].out[lane];
+}
+
+void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable, int count) noexcept
+{
+    const auto& in = inputs.oscillators;
+    auto& osc1 = lanes.oscillators[0];
+    auto& osc2 = lanes.oscillators[1];
+    auto& osc3 = lanes.oscillators[2];
+    runOscillatorLanes<Role::fmSource>(osc3, in, in.osc[2], waveTable, count, 0.019523559f, 0.019912209f);
+    for (int l = 0; l < count; ++l)
+        osc1.fmSource[l] = osc3.out[l];
+    runOscillatorLanes<Role::plain>(osc2, in, in.osc[1], waveTable, count, 0.06288439f, 0.06216538f);
+    runOscillatorLanes<Role::modulated>(osc1, in, in.osc[0], waveTable, count, 0.11002313f, 0.10745242f);
 }
 
 float SynthVoice::renderOscillator1() noexcept
 {
-    const auto in = currentOscillatorInputs(*parentEngine);
-    return renderOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0]);
+    return renderOneOscillator<Role::modulated>(*this, slot1(*this), 0);
 }
 
 float SynthVoice::renderOscillator2() noexcept
 {
-    const auto in = currentOscillatorInputs(*parentEngine);
-    return renderOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1]);
+    return renderOneOscillator<Role::plain>(*this, slot2(*this), 1);
 }
 
 float SynthVoice::renderOscillator3() noexcept
 {
-    const auto in = currentOscillatorInputs(*parentEngine);
-    osc3Output = renderOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2]);
-    return in.linearFm ? 0.0f : osc3Output;
+    osc3Output = renderOneOscillator<Role::fmSource>(*this, slot3(*this), 2);
+    return truncated(parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : osc3Output;
 }
 
 namespace

@@ -1,4 +1,5 @@
 #include "SynthEngine.h"
+#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,16 +67,15 @@ void SynthEngine::renderSample() noexcept
     const float gain = outputGain;
     outputLeft = outputRight = voiceSum = 0;
 
-    bool sounded = false;
+    int count = 0;
     for (int i = 0; i < activeVoiceLimit; ++i)
-    {
         if (voices[i].ampState > Off)
-        {
-            if (!sounded)
-                prepareSampleInputs();
-            voices[i].renderVoice(outputLeft, outputRight, voiceSum, sampleInputs);
-            sounded = true;
-        }
+            voiceLanes.voiceIndex[count++] = i;
+    const bool sounded = count > 0;
+    if (sounded)
+    {
+        prepareSampleInputs();
+        renderVoices(count, outputLeft, outputRight, voiceSum);
     }
 
     const param::Index oscShape[3] = { param::OSC1_1, param::OSC2_1, param::OSC3_1 };
@@ -131,6 +131,46 @@ void SynthEngine::renderSample() noexcept
     outputLeft = guardOutput((mid + side) * gain);
 }
 
+void SynthEngine::renderVoices(int count, float& left, float& right, float& sum) noexcept
+{
+    const SampleInputs& in = sampleInputs;
+    VoiceLanes& lanes = voiceLanes;
+
+    for (int l = 0; l < count; ++l)
+        voices[lanes.voiceIndex[l]].startSample(in, lanes, l);
+
+    renderOscillatorLanes(lanes, in, waveTable, count);
+
+    // Ring modulation pairs oscillators 2 and 1; oscillator 3 and the noise join them ahead of
+    // the filters.
+    auto& F = lanes.filters;
+    const float ring = in.ring, ringCarrier = in.ringCarrier;
+    const bool linearFm = in.oscillators.linearFm;
+    const float* const o1 = lanes.oscillators[0].out;
+    const float* const o2 = lanes.oscillators[1].out;
+    const float* const o3 = lanes.oscillators[2].out;
+    for (int l = 0; l < count; ++l)
+    {
+        const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
+        F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
+    }
+
+    trackingLanes(lanes, in, count);
+    lowPassLanes(F, in, count);
+    for (int l = 0; l < count; ++l)
+        F.signal[l] = F.signal[l] * lanes.envelope[l];
+    // The amplitude envelope scales the voice again after the high-pass: part of its sound.
+    if (in.highPassOn)
+    {
+        highPassLanes(F, in, count);
+        for (int l = 0; l < count; ++l)
+            F.signal[l] = F.signal[l] * lanes.envelope[l];
+    }
+
+    for (int l = 0; l < count; ++l)
+        voices[lanes.voiceIndex[l]].finishSample(in, lanes, l, left, right, sum);
+}
+
 void SynthVoice::renderVoice(float& left, float& right, float& sum) noexcept
 {
     if (ampState <= Off)
@@ -138,28 +178,21 @@ void SynthVoice::renderVoice(float& left, float& right, float& sum) noexcept
     auto& engine = *parentEngine;
     engine.refreshSnapshot();
     engine.prepareSampleInputs();
-    renderVoice(left, right, sum, engine.sampleInputs);
+    engine.voiceLanes.voiceIndex[0] = static_cast<int32_t>(this - engine.voices);
+    engine.renderVoices(1, left, right, sum);
 }
 
-void SynthVoice::renderVoice(float& left, float& right, float& sum, const SampleInputs& in) noexcept
+void SynthVoice::startSample(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
 {
-    if (ampState <= Off)
-        return;
-
     auto& engine = *parentEngine;
     engine.effectiveModAmount = in.effectiveModAmount;
 
     renderLfo(in);
-
-    float o3, o2, o1;
-    renderOscillators(in, o3, o2, o1);
-    const float ring = in.ring;
-    const float pair = ring > 0.0f ? (o2 * ring + in.ringCarrier) * o1 : o2 + o1;
-
-    const float noise = renderNoise(in);
+    prepareOscillators(in, lanes, lane);
+    lanes.noise[lane] = renderNoise(in);
 
     filterEnvelopeValue = filterEnvelope(in);
-    const float envelope = ampEnvelope(in);
+    lanes.envelope[lane] = ampEnvelope(in);
 
     moveToward(velocityGain, velocityGainTarget, in.gainStep);
 
@@ -169,11 +202,14 @@ void SynthVoice::renderVoice(float& left, float& right, float& sum, const Sample
     engine.workingNoise = in.noise;
     engine.workingNoiseFreq = in.noiseFrequency;
 
-    const float tracking = filterTracking(in);
-    float x = lowPassFilter((noise + pair) + o3, in, tracking) * envelope;
-    // The amplitude envelope scales the voice again after the high-pass: part of its sound.
-    if (in.highPassOn)
-        x = highPassFilter(x, in, tracking) * envelope;
+    prepareFilters(in, lanes, lane);
+}
+
+void SynthVoice::finishSample(const SampleInputs& in, const VoiceLanes& lanes, int lane, float& left, float& right,
+                              float& sum) noexcept
+{
+    finishOscillators(lanes, lane);
+    finishFilters(in, lanes, lane, true, in.highPassOn);
 
     if (!in.scatterOn)
     {
@@ -185,7 +221,7 @@ void SynthVoice::renderVoice(float& left, float& right, float& sum, const Sample
         moveToward(rightGain, rightGainTarget, in.gainStep);
     }
 
-    const float s = in.aftertouchGain * velocityGain * x;
+    const float s = in.aftertouchGain * velocityGain * lanes.filters.signal[lane];
     left += s * leftGain;
     right += s * rightGain;
     sum += s;

@@ -6,6 +6,7 @@
 #include "SampleInputs.h"
 #include "Scope.h"
 #include "SynthVoice.h"
+#include "VoiceLanes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -88,6 +89,10 @@ public:
     // width, volume and the output guard (Render.cpp).
     void renderSample() noexcept;
 
+    // Renders the listed sounding voices for this sample (the first count entries of
+    // voiceLanes.voiceIndex) from sampleInputs, adding each to left, right and sum in list order.
+    void renderVoices(int count, float& left, float& right, float& sum) noexcept;
+
     // Fixed low-pass coefficients of the delay's two output filters; made once, at 44100 Hz.
     void computeOutputFilterCoefficients(float frequency) noexcept;
 
@@ -143,6 +148,7 @@ public:
     // current sample read (SampleInputs.h).
     float snapshot[numEngineParameters] = {};
     SampleInputs sampleInputs;
+    VoiceLanes voiceLanes;
 
     // ---- parameter block: working, smoothed and controller values (audio thread) ----
     float lfoRate = 0;          // working LFO rate in Hz, free or tempo-locked

@@ -9,6 +9,7 @@ namespace kestavon
 {
 class SynthEngine;
 struct SampleInputs;
+struct VoiceLanes;
 
 // Amplitude and filter envelope stages; a voice sounds while its amplitude stage is above Off.
 enum EnvelopeState : int32_t
@@ -177,18 +178,23 @@ struct SynthVoice
 
     // ---- the same steps as renderSample runs them, reading the sample's SampleInputs ----
     // The operations above work out the inputs they need from the stored values and call these.
-    void renderVoice(float& left, float& right, float& sum, const SampleInputs& in) noexcept;
+    // A sample of a voice runs in three steps around the lane loops of VoiceLanes.h:
+    // startSample (LFO, the oscillators' glide, tuning and drift, noise, envelopes, velocity
+    // gain and the working copies, in voice order), the lane loops, and finishSample (state
+    // written back, pan, and the sample added to left, right and sum, in voice order).
+    void startSample(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept;
+    void finishSample(const SampleInputs& in, const VoiceLanes& lanes, int lane, float& left, float& right,
+                      float& sum) noexcept;
     void renderLfo(const SampleInputs& in) noexcept;
     float lfoDriftStep(const SampleInputs& in) noexcept;
-    void renderOscillators(const SampleInputs& in, float& o3, float& o2, float& o1) noexcept;
     float renderNoise(const SampleInputs& in) noexcept;
     float filterEnvelope(const SampleInputs& in) noexcept;
     float ampEnvelope(const SampleInputs& in) noexcept;
-    // The key tracking term of both filters, in octaves.
-    float filterTracking(const SampleInputs& in) const noexcept;
-    float filterCutoff(const SampleInputs& in, bool lowPassFilter, float knobOctaves, float tracking) noexcept;
-    float lowPassFilter(float x, const SampleInputs& in, float tracking) noexcept;
-    float highPassFilter(float x, const SampleInputs& in, float tracking) noexcept;
+    void prepareOscillators(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept;
+    void finishOscillators(const VoiceLanes& lanes, int lane) noexcept;
+    void prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept;
+    void finishFilters(const SampleInputs& in, const VoiceLanes& lanes, int lane, bool lowPassRan,
+                       bool highPassRan) noexcept;
 };
 
 // Velocity gain of a mono or legato note when velocity drives the amplitude: a curve from

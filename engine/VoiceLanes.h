@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kestavon
+{
+
+// Working space for rendering the sounding voices of one sample side by side. Rendering a
+// sample runs in two kinds of steps: what draws random numbers or changes engine-wide state
+// (LFO, glide, drift, noise, envelopes) runs voice after voice, in voice order, as it always
+// has; the arithmetic that only touches one voice's own state (oscillator phases and table
+// reads, the filters) then runs as loops over lanes, one lane per sounding voice, which the
+// compiler can turn into vector code. Each lane computes exactly the operations, in exactly
+// the order, that the voice would compute on its own, so nothing about the sound changes.
+constexpr int maxVoiceLanes = 16;
+
+// One oscillator of every lane: what its voice step prepared, the phases going in and out,
+// and the sample coming out.
+struct OscillatorLanes
+{
+    alignas(16) float lfo[maxVoiceLanes] = {};
+    alignas(16) float toNextNote[maxVoiceLanes] = {};   // next note's Hz minus the glided frequency, for the LFO pitch term
+    alignas(16) float frequency[maxVoiceLanes] = {};    // tuned frequency before drift
+    alignas(16) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
+    alignas(16) float driftMain[maxVoiceLanes] = {};
+    alignas(16) float driftA[maxVoiceLanes] = {};
+    alignas(16) float driftB[maxVoiceLanes] = {};
+    alignas(16) float mix[maxVoiceLanes] = {};          // working mix level as the voice found it
+    alignas(16) int32_t tableNote[maxVoiceLanes] = {};  // note of the triangle and saw tables read
+    // Oscillator 1 only: oscillator 3's output (linear FM) and oscillator 2's cycle (sync).
+    alignas(16) float fmSource[maxVoiceLanes] = {};
+    alignas(16) float master[maxVoiceLanes] = {};        // oscillator 2's frequency with its drift
+    alignas(16) float masterToNextNote[maxVoiceLanes] = {};
+
+    // In: the phases before this sample. Out: the phases after it.
+    alignas(16) float phase[maxVoiceLanes] = {};
+    alignas(16) float pulsePhase[maxVoiceLanes] = {};
+    alignas(16) float phaseA[maxVoiceLanes] = {};
+    alignas(16) float pulsePhaseA[maxVoiceLanes] = {};
+    alignas(16) float phaseB[maxVoiceLanes] = {};
+    alignas(16) float pulsePhaseB[maxVoiceLanes] = {};
+
+    alignas(16) float out[maxVoiceLanes] = {};
+};
+
+// One filter stage's history in every lane.
+struct BiquadLanes
+{
+    alignas(16) float x1[maxVoiceLanes] = {};
+    alignas(16) float x2[maxVoiceLanes] = {};
+    alignas(16) float y1[maxVoiceLanes] = {};
+    alignas(16) float y2[maxVoiceLanes] = {};
+};
+
+// One filter's coefficients in every lane (a2 equals a0).
+struct BiquadCoefficientLanes
+{
+    alignas(16) float a0[maxVoiceLanes] = {};
+    alignas(16) float a1[maxVoiceLanes] = {};
+    alignas(16) float b1[maxVoiceLanes] = {};
+    alignas(16) float b2[maxVoiceLanes] = {};
+};
+
+struct FilterLanes
+{
+    alignas(16) float signal[maxVoiceLanes] = {};         // in: the filter input; out: the filtered sample
+    alignas(16) float envelopeValue[maxVoiceLanes] = {};  // the filter envelope of this sample
+    alignas(16) float lfo[maxVoiceLanes] = {};            // the voice's LFO output
+    alignas(16) float lfoRate[maxVoiceLanes] = {};        // the working LFO rate as the voice left it
+    alignas(16) float tracking[maxVoiceLanes] = {};       // key tracking in octaves
+    alignas(16) float cutoff[maxVoiceLanes] = {};
+    BiquadCoefficientLanes lowPass, highPass;
+    BiquadLanes lowPassState, lowPassStage2, highPassState;
+};
+
+struct VoiceLanes
+{
+    OscillatorLanes oscillators[3];
+    FilterLanes filters;
+    alignas(16) float noise[maxVoiceLanes] = {};
+    alignas(16) float envelope[maxVoiceLanes] = {};
+    int32_t voiceIndex[maxVoiceLanes] = {};
+};
+
+struct SampleInputs;
+
+// Oscillators 3, 2 and 1 of lanes 0 .. count-1, after each lane's voice has run
+// prepareOscillators (Oscillator.cpp).
+void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& in, const float* waveTable, int count) noexcept;
+
+// The filters of lanes 0 .. count-1, in place on FilterLanes::signal, after each lane's voice
+// has run prepareFilters: the key tracking term first, then the low-pass (one or two stages)
+// and the high-pass (Filter.cpp).
+void trackingLanes(VoiceLanes& lanes, const SampleInputs& in, int count) noexcept;
+void lowPassLanes(FilterLanes& filters, const SampleInputs& in, int count) noexcept;
+void highPassLanes(FilterLanes& filters, const SampleInputs& in, int count) noexcept;
+
+} // namespace kestavon
