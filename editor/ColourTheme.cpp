@@ -50,9 +50,26 @@ juce::String ColourTheme::getDefaultHelpText() const
     return "Dovrin Kestavon: Vintage styled, algorithmic, subtractive synth.";
 }
 
+namespace
+{
+// The parsed theme typeface, shared by every editor of the process. JUCE deletes it when it
+// shuts down its GUI (the host unloads the plug-in), before its leak checks run; a plain static
+// would outlive them and hold its cached glyphs past the end.
+class ThemeTypeface : private juce::DeletedAtShutdown
+{
+public:
+    ~ThemeTypeface() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(
+        BinaryData::Courier_Prime_Bold_ttf, (size_t) BinaryData::Courier_Prime_Bold_ttfSize);
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(ThemeTypeface)
+};
+
+JUCE_IMPLEMENT_SINGLETON(ThemeTypeface)
+} // namespace
+
 juce::Font getThemeFont()
 {
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(
-        BinaryData::Courier_Prime_Bold_ttf, (size_t) BinaryData::Courier_Prime_Bold_ttfSize);
-    return juce::Font(typeface);
+    return juce::Font(ThemeTypeface::getInstance()->typeface);
 }

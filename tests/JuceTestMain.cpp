@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "MessageLoop.h"
 #include "TemporaryPresetRoot.h"
 
 // JUCE needs its message manager and GUI singletons alive for the whole run (parameter
@@ -11,5 +12,11 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryPresetRoot presetRoot;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+    // One-shot timers still pending (an editor refreshes its preset name 100 ms after it
+    // opens) own their callbacks until they fire: let them fire before JUCE shuts down.
+    runMessageLoopFor(250);
+
+    return result;
 }

@@ -10,11 +10,7 @@
 #include <map>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own message pump step (defined in juce_events); modal loops are off in these builds.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
+#include "MessageLoop.h"
 
 // Tools for headless editor tests: paint a component into an image while logging what it drew,
 // build mouse events, and fetch embedded images the way the controls do.

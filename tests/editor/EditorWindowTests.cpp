@@ -28,15 +28,6 @@ float parameterValue(KestavonAudioProcessor& processor, const char* id)
     return processor.apvts.getRawParameterValue(id)->load();
 }
 
-// Lets the message loop run for a while, so that timers and delayed calls can fire.
-void runMessageLoopFor(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
-
 // A processor with its editor, opened the way a host opens it.
 struct OpenEditor
 {
