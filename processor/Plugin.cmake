@@ -40,6 +40,7 @@ target_sources(Kestavon PRIVATE
     processor/PresetLibrary.cpp
     processor/PresetFiles.cpp
     processor/PluginState.cpp
+    processor/UntrustedXml.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp

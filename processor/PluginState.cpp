@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "UntrustedXml.h"
 
 #include <cmath>
 #include <limits>
@@ -52,9 +53,20 @@ juce::String firstNonEmpty(const juce::XmlElement& document, const juce::Identif
 
 // Every parameter gets a finite value from the document: a missing child or a value that is not a
 // finite number gives the parameter's default, so a short or damaged document can neither keep
-// stale values nor push NaN or infinity into the engine.
+// stale values nor push NaN or infinity into the engine. Each value is written back as the value
+// the parameter will hold (limited to its range, on its steps, as its normalised float gives it
+// back), so that the tree and every state saved from it say exactly what the parameter holds and
+// a restored state saves again unchanged.
 void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
 {
+    const auto valueTaken = [this](int row, const juce::XmlElement* child) {
+        const double stored = child != nullptr && child->hasAttribute("value") ? child->getDoubleAttribute("value") : 0.0;
+        const bool usable = child != nullptr && child->hasAttribute("value") && isFiniteFloat(stored);
+        const float wanted = usable ? static_cast<float>(stored) : parameterTable[row].defaultValue;
+        const auto& parameter = *apvts.getParameter(parameterTable[row].id);
+        return parameter.convertFrom0to1(parameter.convertTo0to1(wanted));
+    };
+
     bool present[numParameters] = {};
     for (auto* child : document.getChildWithTagNameIterator("PARAM"))
     {
@@ -62,9 +74,9 @@ void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
         if (row < 0)
             continue;
         present[row] = true;
-
-        if (child->hasAttribute("value") && !isFiniteFloat(child->getDoubleAttribute("value")))
-            child->setAttribute("value", parameterTable[row].defaultValue);
+        const float taken = valueTaken(row, child);
+        if (!child->hasAttribute("value") || static_cast<float>(child->getDoubleAttribute("value")) != taken)
+            child->setAttribute("value", taken);
     }
 
     for (int row = 0; row < numParameters; ++row)
@@ -73,7 +85,7 @@ void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
             continue;
         auto* child = document.createNewChildElement("PARAM");
         child->setAttribute("id", parameterTable[row].id);
-        child->setAttribute("value", parameterTable[row].defaultValue);
+        child->setAttribute("value", valueTaken(row, nullptr));
     }
 
     apvts.replaceState(juce::ValueTree::fromXml(document));
@@ -102,7 +114,7 @@ void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInByt
 {
     buildPresetList();
 
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = parseStateBlock(data, sizeInBytes);
     if (xml != nullptr && xml->hasTagName(apvts.state.getType().toString()))
     {
         const auto restoredName = firstNonEmpty(*xml, presetTag, presetNameAttribute);

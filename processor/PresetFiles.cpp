@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "UntrustedXml.h"
 
 #include <cmath>
 #include <iomanip>
@@ -114,7 +115,7 @@ bool KestavonAudioProcessor::loadPresetFromFile(const juce::File& file)
     if (!file.existsAsFile())
         return false;
 
-    auto document = juce::parseXML(file);
+    auto document = parseUntrustedXmlFile(file);
     if (document == nullptr || !document->hasTagName(apvts.state.getType().toString()))
         return false;
 

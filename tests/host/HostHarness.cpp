@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #ifndef KESTAVON_VST3_BUNDLE
 #error "KESTAVON_VST3_BUNDLE must name the built Kestavon.vst3"
@@ -21,11 +22,28 @@ namespace
 {
 std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
 
-// The formats must go before JUCE shuts down at the end of main, not at static destruction.
+// Every instance starts from the defaults, in a preset folder of its own that holds nothing
+// (the plug-in reads KESTAVON_PRESET_ROOT in this process). The formats must go before JUCE
+// shuts down at the end of main, not at static destruction.
 class HostEnvironment final : public ::testing::Environment
 {
 public:
-    void TearDown() override { formatManager.reset(); }
+    void SetUp() override
+    {
+        presetRoot = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("kestavon-host-presets-" + juce::Uuid().toString());
+        presetRoot.createDirectory();
+        setenv("KESTAVON_PRESET_ROOT", presetRoot.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        formatManager.reset();
+        presetRoot.deleteRecursively();
+    }
+
+private:
+    juce::File presetRoot;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
 

@@ -1,0 +1,86 @@
+#include "FuzzSupport.h"
+
+#include <cmath>
+
+namespace kestavon::fuzz
+{
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* juceRunning = nullptr;
+juce::File presetRoot;
+
+void shutDown()
+{
+    delete juceRunning;
+    presetRoot.deleteRecursively();
+}
+} // namespace
+
+juce::File startUp()
+{
+    juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("kestavon-fuzz-" + juce::Uuid().toString());
+    root.createDirectory();
+    setenv("KESTAVON_PRESET_ROOT", root.getFullPathName().toRawUTF8(), 1);
+    presetRoot = root;
+
+    // libFuzzer leaves through exit(). JUCE must shut down before its own function-level
+    // statics go, and those come into being with the first instance: make one now, then
+    // register the shutdown, which the exit handlers then run first.
+    makeProcessor().reset();
+    std::atexit(shutDown);
+    return root;
+}
+
+std::unique_ptr<KestavonAudioProcessor> makeProcessor()
+{
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    processor->prepareToPlay(48000.0, 256);
+    return processor;
+}
+
+void fail(const char* what, const juce::String& detail)
+{
+    std::fprintf(stderr, "\n*** %s\n%s\n", what, detail.toRawUTF8());
+    std::abort();
+}
+
+void checkParametersAreSane(KestavonAudioProcessor& processor)
+{
+    for (const auto& spec : parameterTable)
+    {
+        const float value = processor.apvts.getRawParameterValue(spec.id)->load();
+        if (!std::isfinite(value) || value < spec.minimum || value > spec.maximum)
+            fail("parameter outside its range", juce::String(spec.id) + " = " + juce::String(value));
+        const float stored = processor.engine.stored(spec.engineIndex);
+        if (!std::isfinite(stored))
+            fail("engine holds a value that is not finite", spec.id);
+    }
+}
+
+void checkItStillPlays(KestavonAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        midi.clear();
+        for (const int note : { 45, 57, 64 })
+        {
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
+            if (block == 2)
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        }
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (!std::isfinite(buffer.getSample(channel, i)))
+                    fail("the restored instance renders samples that are not finite");
+    }
+}
+
+} // namespace kestavon::fuzz

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+// Shared by the fuzz targets: JUCE kept alive for the whole run, an empty preset root of the
+// run's own, and the properties every input must leave intact.
+namespace kestavon::fuzz
+{
+
+// Starts JUCE and points the preset root at a fresh temporary folder; call once, from
+// LLVMFuzzerInitialize.
+juce::File startUp();
+
+// A new instance, prepared for 48 kHz.
+std::unique_ptr<KestavonAudioProcessor> makeProcessor();
+
+// Stops the run with a message that libFuzzer keeps beside the input that caused it.
+[[noreturn]] void fail(const char* what, const juce::String& detail = {});
+
+// Every parameter, in the tree and in the engine, holds a finite value inside its range.
+void checkParametersAreSane(KestavonAudioProcessor& processor);
+
+// The instance plays and releases a chord and gives finite samples.
+void checkItStillPlays(KestavonAudioProcessor& processor);
+
+} // namespace kestavon::fuzz

@@ -1,0 +1,150 @@
+// Inputs that the fuzzers found or that sit beside what they found: a state block or preset file
+// from outside must be refused promptly or restored into a state that saves again unchanged.
+
+#include "PresetFixture.h"
+#include "UntrustedXml.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+juce::MemoryBlock stateBlock(const std::string& text, int storedLength)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.write("VC2!", 4);
+    out.writeInt(storedLength);
+    out.write(text.data(), text.size());
+    return block;
+}
+
+juce::MemoryBlock stateBlock(const std::string& text)
+{
+    return stateBlock(text + '\0', static_cast<int>(text.size()) + 1);
+}
+
+juce::MemoryBlock savedState(KestavonAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+// A parser that never returns hangs the host's message thread; here it fails the run instead.
+template <typename Work>
+void expectFinishesPromptly(const char* what, Work&& work)
+{
+    std::atomic<bool> finished { false };
+    std::thread([&work, &finished] {
+        work();
+        finished = true;
+    }).detach();
+    for (int waited = 0; waited < 200 && !finished; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!finished)
+    {
+        std::fprintf(stderr, "%s did not return within 10 seconds\n", what);
+        std::_Exit(1);
+    }
+}
+
+// Processing instructions inside the document, which JUCE's parser would loop on.
+const char* const instructionDocuments[] = {
+    "<Kestavon><?x?>a</Kestavon>",
+    "<?xml version=\"1.0\"?>\n<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/><?xml version=\"1.0\"?>\n junk</Kestavon>",
+    "<Kestavon>\n  <?pi  ?>  text <PARAM id=\"OSC1_1\" value=\"50\"/></Kestavon>",
+};
+} // namespace
+
+TEST(UntrustedXml, ProcessingInstructionsInsideTheDocumentAreRefusedAtOnce)
+{
+    for (const char* text : instructionDocuments)
+    {
+        std::unique_ptr<juce::XmlElement> document;
+        expectFinishesPromptly(text, [&] { document = kestavon::parseUntrustedXml(text); });
+        EXPECT_EQ(document, nullptr) << text;
+    }
+
+    // The declaration that opens a document is no such instruction.
+    const auto declared = kestavon::parseUntrustedXml("  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kestavon><A/></Kestavon>");
+    ASSERT_NE(declared, nullptr);
+    EXPECT_TRUE(declared->hasTagName("Kestavon"));
+}
+
+TEST_F(PresetTest, PresetFileOrStateWithAnInstructionInsideChangesNothing)
+{
+    const int count = static_cast<int>(std::size(instructionDocuments));
+    for (int i = 0; i < count; ++i)
+        write("Trap" + juce::String(i) + ".kvpreset", juce::String("<?xml version=\"1.0\"?>") + instructionDocuments[i]);
+    auto processor = makeProcessor(); // the initial preset load walks past them too
+    set(*processor, "OSC1_1", 12.0f);
+
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_FALSE(processor->loadPresetFile("Trap" + juce::String(i), 0));
+        const auto block = stateBlock(instructionDocuments[i]);
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
+    }
+}
+
+TEST_F(PresetTest, StateWhoseTextEndsInsideAUtf8SequenceIsRefused)
+{
+    auto processor = makeProcessor();
+    set(*processor, "OSC1_1", 12.0f);
+
+    // The block ends on the first byte of a two-byte sequence; a reader that trusts the sequence
+    // steps past the end of the host's buffer.
+    const std::string text = "<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/></Kestavon>\xC3";
+    const auto block = stateBlock(text, static_cast<int>(text.size()));
+    const std::vector<char> exact(static_cast<const char*>(block.getData()),
+                                  static_cast<const char*>(block.getData()) + block.getSize());
+    processor->setStateInformation(exact.data(), static_cast<int>(exact.size()));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
+
+    // Text that is valid UTF-8 beyond ASCII restores as before.
+    const auto named = stateBlock("<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/><PRESET preset_name=\"P\xC3\xA2te\"/></Kestavon>");
+    processor->setStateInformation(named.getData(), static_cast<int>(named.getSize()));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 50.0f);
+    EXPECT_EQ(processor->getPresetName(), juce::String::fromUTF8("P\xC3\xA2te"));
+}
+
+TEST_F(PresetTest, PresetFileInUtf16WithByteOrderMarkStillLoads)
+{
+    const auto text = presetText("1.1", { { "OSC1_1", "42" } });
+    presets.root.getChildFile("Wide.kvpreset").replaceWithText(text, true, true);
+    auto processor = makeProcessor();
+    ASSERT_TRUE(processor->loadPresetFile("Wide", 0));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 42.0f);
+}
+
+// Values outside a range, between steps, or that the normalised float cannot give back exactly
+// (Oscilloscope V Scale 1.0 comes back as 0.99999994) are kept as the value the parameter holds.
+TEST_F(PresetTest, RestoredStateSavesAgainUnchangedWhateverValuesItHeld)
+{
+    const auto block = stateBlock("<Kestavon><PARAM id=\"MODE\" value=\"-7\"/><PARAM id=\"OSC1_3\" value=\"24.4\"/>"
+                                  "<PARAM id=\"VOICE_COUNT\" value=\"2.6\"/><PARAM id=\"V_SCALE\" value=\"1.0\"/>"
+                                  "<PARAM id=\"OUTPUT_2\" value=\"1e30\"/><PARAM id=\"FILTER_1\"/></Kestavon>");
+    auto first = makeProcessor();
+    first->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_EQ(value(*first, "MODE"), 0.0f);
+    EXPECT_EQ(value(*first, "OSC1_3"), 24.0f);
+    EXPECT_EQ(value(*first, "VOICE_COUNT"), 3.0f);
+    EXPECT_EQ(value(*first, "OUTPUT_2"), 20.0f);
+    EXPECT_EQ(value(*first, "FILTER_1"), 12000.0f);
+
+    const auto saved = savedState(*first);
+    const auto document = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(document, nullptr);
+    for (const auto* child : document->getChildWithTagNameIterator("PARAM"))
+        EXPECT_EQ(static_cast<float>(child->getDoubleAttribute("value")), value(*first, child->getStringAttribute("id").toRawUTF8()))
+            << child->getStringAttribute("id");
+
+    auto second = makeProcessor();
+    second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_TRUE(savedState(*second) == saved);
+}
