@@ -16,7 +16,6 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$repo_root/tests/sanitizer/lsan.supp:print_suppressions=0"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
 # Both targets at once, from the seeds in the repository. New inputs go to a scratch corpus in
