@@ -197,14 +197,16 @@ TEST_F(LfoFixture, DriftWandersWithinItsShareOfASemitone)
 {
     setParameters(*engine, { { param::LFO_1, lfoSine }, { param::LFO_3, 10 }, { param::LFO_4, 10 } });
     run(1);
+    const float depth = 10.0f * (1.059463f - 1.0f); // 5.9463 % of 10 Hz
+    // The wander first climbs to one end, then crosses to the other, each at a drawn speed of
+    // 0.1 to 10 Hz per second: at the slowest, 3 x 0.59 Hz takes 17.8 s.
     float lowest = 0, highest = 0;
-    for (int n = 0; n < 10 * 44100; ++n)
+    for (int n = 0; n < 20 * 44100; ++n)
     {
         const float offset = voice.lfoDriftStep();
         lowest = std::min(lowest, offset);
         highest = std::max(highest, offset);
     }
-    const float depth = 10.0f * (1.059463f - 1.0f); // 5.9463 % of 10 Hz
     EXPECT_NEAR(highest, depth, 1e-4f);
     EXPECT_NEAR(lowest, -depth, 1e-4f);
 
