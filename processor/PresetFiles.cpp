@@ -70,6 +70,16 @@ juce::String exactFloatText(float value)
     return text;
 }
 
+// A hidden scratch name in `folder`, never listed as a preset. Two instances (or two hosts)
+// working in one folder at the same moment must not pick the same file: the first to look up a
+// free plain name would share it with the second, and the second's write would end up in the
+// first one's preset after the swap. A random part keeps their names apart.
+juce::File scratchFileIn(const juce::File& folder, const char* stem)
+{
+    juce::Random random;
+    return folder.getNonexistentChildFile(juce::String(stem) + "-" + juce::String::toHexString(random.nextInt64()), ".tmp", false);
+}
+
 // Writes beside the target and then swaps it in, so a failed write never leaves a truncated
 // preset behind. The stream reports a short write as success, so the written size is checked too.
 // The temporary name carries no preset extension and is never listed.
@@ -77,7 +87,7 @@ bool writeReplacing(const juce::File& target, const juce::XmlElement& document)
 {
     const auto text = document.toString();
     const auto size = text.getNumBytesAsUTF8();
-    const auto temporary = target.getParentDirectory().getNonexistentChildFile(".kestavon-save", ".tmp", false);
+    const auto temporary = scratchFileIn(target.getParentDirectory(), ".kestavon-save");
 
     bool written = false;
     {
@@ -210,7 +220,7 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
     // would delete the preset itself, so it moves aside first and then takes its new name.
     if (target.exists() && target.getFileIdentifier() == source.getFileIdentifier())
     {
-        const auto aside = browsed.folder.getNonexistentChildFile(".kestavon-rename", ".tmp", false);
+        const auto aside = scratchFileIn(browsed.folder, ".kestavon-rename");
         if (!source.moveFileTo(aside))
             return false;
         if (aside.moveFileTo(target))
