@@ -89,6 +89,9 @@ TEST_F(LfoFixture, SquareIsOnForTheFirstHalfCycleAndOffForTheSecond)
 
 TEST_F(LfoFixture, RandomShapeHoldsOneValuePerCycleAndMovesThePan)
 {
+    // A draw that repeats the previous value (1 in 32768) hides a cycle from the count below,
+    // so the draws come from a fixed seed.
+    engine->seedRandom(1);
     setParameters(*engine, { { param::LFO_1, lfoRandom }, { param::LFO_3, 10 }, { param::PAN, 1 } });
     std::set<int> positions;
     int changes = 0;
