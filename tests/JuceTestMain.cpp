@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 
     // One-shot timers still pending (an editor refreshes its preset name 100 ms after it
     // opens) own their callbacks until they fire: let them fire before JUCE shuts down.
-    runMessageLoopFor(250);
+    runMessageLoopUntilTimersDueWithin(250);
 
     return result;
 }

@@ -266,14 +266,14 @@ TEST(EditorCatalogue, PresetButtonShowsTheProcessorsPresetNowAndAfterTheHostRest
 
     // A state restored while the window opens shows up shortly after.
     window.processor->setPresetName("Glass Bells");
-    runMessageLoopFor(250);
+    runMessageLoopUntilTimersDueWithin(250);
     EXPECT_EQ(window->presetButton.getText(), "Glass Bells");
 
     // Closing before the delayed refresh leaves nothing behind that could touch the closed window.
     window.close();
     window.open();
     window.close();
-    runMessageLoopFor(250);
+    runMessageLoopUntilTimersDueWithin(250);
 }
 
 //==============================================================================
