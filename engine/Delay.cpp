@@ -28,16 +28,32 @@ float sweepChannel(DelayChannel channel, float input, float feedback, float ring
     const int passed = std::max(static_cast<int>(channel.carry), 1);
     const int count = static_cast<int>(std::min(static_cast<float>(passed), (ringLength - 1.0f) * 0.5f));
 
+    // The head wraps where its index reaches the ring length; between wraps the cells are
+    // written first and then added up one by one, in the order the head passes them.
+    const int wrapAt = static_cast<int>(std::ceil(ringLength));
+    float* const ring = channel.ring;
     float sum = 0;
     int index = channel.index;
-    for (int i = 0; i < count; ++i)
+    for (int done = 0; done < count;)
     {
-        if (static_cast<float>(index) >= ringLength)
+        if (index >= wrapAt)
+        {
             index = static_cast<int>(static_cast<float>(index) - ringLength);
-        const float cell = feedback * channel.ring[index] + input;
-        channel.ring[index] = cell;
-        sum += cell;
-        ++index;
+            const float cell = feedback * ring[index] + input;
+            ring[index] = cell;
+            sum += cell;
+            ++index;
+            ++done;
+            continue;
+        }
+        const int run = std::min(count - done, wrapAt - index);
+        float* const cells = ring + index;
+        for (int i = 0; i < run; ++i)
+            cells[i] = feedback * cells[i] + input;
+        for (int i = 0; i < run; ++i)
+            sum += cells[i];
+        index += run;
+        done += run;
     }
     channel.index = index;
     return channel.outputFilter.process(sum / static_cast<float>(count));
