@@ -204,10 +204,10 @@ void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
         k.b2[l] = c.b2;
     }
     for (int l = 0; l < count; ++l)
-    {
-        const float y = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassState, l);
-        F.signal[l] = twoStages ? runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], y, F.lowPassStage2, l) : y;
-    }
+        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassState, l);
+    if (twoStages)
+        for (int l = 0; l < count; ++l)
+            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l);
 }
 
 void highPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept

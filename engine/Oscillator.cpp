@@ -145,8 +145,10 @@ KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, c
     int target = coarse + o.baseNote;
     target = target < 0 ? 0 : (target > 120 ? 120 : target);
 
-    const bool glideFromHeld = e.monoNoteStackTop > 0 || (e.monoNoteStackTop == 0 && e.returningToHeldNote == 1);
-    const bool gliding = in.glideAllowed && (in.glideMode == 0 || (in.glideMode == 1 && glideFromHeld));
+    const auto glideFromHeld = [&e] {
+        return e.monoNoteStackTop > 0 || (e.monoNoteStackTop == 0 && e.returningToHeldNote == 1);
+    };
+    const bool gliding = in.glideAllowed && (in.glideMode == 0 || (in.glideMode == 1 && glideFromHeld()));
 
     if (!gliding)
     {
@@ -206,49 +208,63 @@ enum class Role
 // sync), A, B, as the increments use them.
 template <Role role>
 KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
-                                              const SampleInputs::Oscillator& own, OscillatorLanes& L, int lane) noexcept
+                                              const SampleInputs::Oscillator& own, OscillatorLanes& L, int lane,
+                                              const OscillatorLanes* masterLanes = nullptr) noexcept
 {
     auto& e = *v.parentEngine;
     const float* const notes = e.noteFrequencies;
     const float sampleRate = e.sampleRate;
-    L.lfo[lane] = v.lfoOutput;
 
     // Oscillators 2 and 3 take their LFO pitch from before this sample's glide step.
-    if (role != Role::modulated)
-        L.toNextNote[lane] = notes[clampNote(o.noteIndex + 1)] - o.frequency;
+    const float toNextBefore = role != Role::modulated ? notes[clampNote(o.noteIndex + 1)] - o.frequency : 0.0f;
 
     followNote(v, o, in, own.coarse);
     const int note = o.noteIndex;
+    const float noteHz = o.frequency;
 
     // The playing frequency before drift: the (glided) note frequency plus fine tune and bend.
-    const auto tuned = [&in, notes](int atNote, float frequency, float fineTune) {
-        const float here = notes[clampNote(atNote)];
-        const float bend = in.bend;
-        const float bendHz = bend > 0.0f ? bend * (notes[clampNote(atNote + in.bendRange)] - here)
-                                         : bend * (here - notes[clampNote(atNote - in.bendRange)]);
-        const float fine = (notes[clampNote(atNote + 1)] - here) * fineTune * 0.01f;
-        return frequency + fine + bendHz;
-    };
-
-    const float semitone = notes[clampNote(note + 1)] - notes[clampNote(note)];
+    const float here = notes[clampNote(note)];
+    const float next = notes[clampNote(note + 1)];
+    const float bendEnd = notes[clampNote(note + in.bendOffset)];
+    const float bend = in.bend;
+    const float bendHz = bend > 0.0f ? bend * (bendEnd - here) : bend * (here - bendEnd);
+    const float semitone = next - here;
+    const float frequency = noteHz + semitone * own.fineTune * 0.01f + bendHz;
     const float bound = driftBound(semitone, in.vintage);
+
+    L.lfo[lane] = v.lfoOutput;
+    L.toNextNote[lane] = role != Role::modulated ? toNextBefore : next - noteHz;
+    L.toNextNoteAfterGlide[lane] = next - noteHz;
     L.semitone[lane] = semitone;
-    L.frequency[lane] = tuned(note, o.frequency, own.fineTune);
-    if (role == Role::modulated)
-        L.toNextNote[lane] = notes[clampNote(note + 1)] - o.frequency;
+    L.frequency[lane] = frequency;
     L.driftMain[lane] = stepDrift(o.driftMain, e, sampleRate, bound);
 
     if (role == Role::modulated)
     {
-        // Oscillator 2 as its own step left it; its main generator steps a second time.
         L.fmSource[lane] = v.osc3Output;
         if (in.sync > 0.5f)
         {
-            const int masterNote = v.osc2NoteIndex;
-            const float masterSemitone = notes[clampNote(masterNote + 1)] - notes[clampNote(masterNote)];
-            const float masterTuned = tuned(masterNote, v.osc2Frequency, in.osc[1].fineTune);
+            // Oscillator 2 as its own step left it (prepared in masterLanes when it ran this
+            // sample); its main generator steps a second time.
+            float masterTuned, masterSemitone, masterToNextNote;
+            if (masterLanes != nullptr)
+            {
+                masterTuned = masterLanes->frequency[lane];
+                masterSemitone = masterLanes->semitone[lane];
+                masterToNextNote = masterLanes->toNextNoteAfterGlide[lane];
+            }
+            else
+            {
+                const int m = v.osc2NoteIndex;
+                const float mHere = notes[clampNote(m)], mNext = notes[clampNote(m + 1)];
+                const float mBendEnd = notes[clampNote(m + in.bendOffset)];
+                const float mBendHz = bend > 0.0f ? bend * (mBendEnd - mHere) : bend * (mHere - mBendEnd);
+                masterSemitone = mNext - mHere;
+                masterTuned = v.osc2Frequency + masterSemitone * in.osc[1].fineTune * 0.01f + mBendHz;
+                masterToNextNote = mNext - v.osc2Frequency;
+            }
             L.master[lane] = masterTuned + stepDrift(v.osc2DriftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
-            L.masterToNextNote[lane] = notes[clampNote(masterNote + 1)] - v.osc2Frequency;
+            L.masterToNextNote[lane] = masterToNextNote;
         }
     }
 
@@ -326,18 +342,23 @@ inline void pulseLanes(float* pulse, const float* phase, const float* pulseOffse
 // rounds, and the read follows that rounding), moved by the offset and wrapped into one cycle;
 // a reversed read takes the cycle backwards (index 4096 - i). table[l] is the start of the
 // lane's table in the wave-table set.
-inline void readLanes(const float* waveTable, const int32_t* table, const int32_t* reverse, const float* position,
-                      const int32_t* offset, float* value, int count) noexcept
+template <bool withOffset, bool mayReverse>
+KESTAVON_ALWAYS_INLINE void readLanes(const float* waveTable, const int32_t* table, const int32_t* reverse,
+                                      const float* position, const int32_t* offset, float* value, int count) noexcept
 {
     alignas(16) int32_t first[maxVoiceLanes], second[maxVoiceLanes];
     alignas(16) float fraction[maxVoiceLanes];
     for (int l = 0; l < count; ++l)
     {
         const int whole = static_cast<int>(position[l]);
-        int i0 = (whole + offset[l]) & tableMask;
-        int i1 = (static_cast<int>(position[l] + 1.0f) + offset[l]) & tableMask;
-        i0 = reverse[l] != 0 ? tableLength - i0 : i0;
-        i1 = reverse[l] != 0 ? tableLength - i1 : i1;
+        const int next = static_cast<int>(position[l] + 1.0f);
+        int i0 = (withOffset ? whole + offset[l] : whole) & tableMask;
+        int i1 = (withOffset ? next + offset[l] : next) & tableMask;
+        if (mayReverse)
+        {
+            i0 = reverse[l] != 0 ? tableLength - i0 : i0;
+            i1 = reverse[l] != 0 ? tableLength - i1 : i1;
+        }
         first[l] = table[l] + i0;
         second[l] = table[l] + i1;
         fraction[l] = position[l] - static_cast<float>(whole);
@@ -372,40 +393,35 @@ void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
     const float unison = own.unison;
 
     alignas(16) LaneFloats u, pulseOffset, ampMod, lfoPitch, inc, period;
-    alignas(16) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed, noOffset;
+    alignas(16) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed;
 
+    // Choices that hold for the whole sample stay outside the loops, so each loop is one
+    // straight run of arithmetic and picks.
+    // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
     for (int l = 0; l < count; ++l)
     {
-        const float lfo = L.lfo[l];
-        const float pitch = L.toNextNote[l] * depth * lfoPitchRate * lfo * lfoPitchAmount * 0.01f;
-        lfoPitch[l] = pitchModulated ? pitch : 0.0f;
-
-        // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
-        const float shaped = shape + lfo * shaperDepth * lfoShapeAmount;
-        const float shapeAmount = shaped < 0.0f ? 0.0f : (shaped > 100.0f ? 100.0f : shaped);
-        const float m = shapeAmount * 0.04f;
-        const int s = static_cast<int>(m);
+        const float shaped = shape + L.lfo[l] * shaperDepth * lfoShapeAmount;
+        const float high = shaped > 100.0f ? 100.0f : shaped;
+        const float m = (shaped < 0.0f ? 0.0f : high) * 0.04f;
         u[l] = m;
-        segment[l] = s;
+        segment[l] = static_cast<int>(m);
+    }
+    for (int l = 0; l < count; ++l)
+    {
+        const float m = u[l];
+        const int s = segment[l];
         const float squareOffset = (4.0f - m) * 2048.0f;
         const float pulseWidthOffset = (4.0f - m) * 1740.8f + 307.2f;
-        pulseOffset[l] = s == 2 ? squareOffset : (s == 3 ? pulseWidthOffset : (s == 4 ? 307.2f : 0.0f));
-
-        // The LFO's third destination is either amplitude or read phase.
-        const float amp = lfo * ampDepth * lfoDest4 * 0.01f;
-        ampMod[l] = ampModulated ? amp : 0.0f;
-        const float phaseShift = lfo * ampDepth;
-        const float phaseMod = phaseModulated ? phaseShift : 0.0f;
-        readOffset[l] = static_cast<int>(lfoDest4Phase * phaseMod + phaseOffset);
-        noOffset[l] = 0;
-
-        const float step = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
-        const float modulatedStep = step + L.fmSource[l] * 50.0f;
-        inc[l] = fm ? modulatedStep : step;
+        const float narrowOffset = s == 4 ? 307.2f : 0.0f;
+        const float wideOffset = s == 3 ? pulseWidthOffset : narrowOffset;
+        pulseOffset[l] = s == 2 ? squareOffset : wideOffset;
         period[l] = static_cast<float>(tableLength);
-
-        // Segment 0 reads the sine, 1 the triangle, the others the saw; the pulse read is the
-        // triangle in segment 0 and the reversed saw beyond.
+    }
+    // Segment 0 reads the sine, 1 the triangle, the others the saw; the pulse read is the
+    // triangle in segment 0 and the reversed saw beyond.
+    for (int l = 0; l < count; ++l)
+    {
+        const int s = segment[l];
         const int triangle = (triangleTables + L.tableNote[l]) * stride;
         const int saw = (sawTables + L.tableNote[l]) * stride;
         phaseTable[l] = s == 0 ? sineTable * stride : (s == 1 ? triangle : saw);
@@ -413,18 +429,54 @@ void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
         pulseReversed[l] = s == 0 ? 0 : 1;
     }
 
+    if (pitchModulated)
+        for (int l = 0; l < count; ++l)
+            lfoPitch[l] = L.toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
+    else
+        for (int l = 0; l < count; ++l)
+            lfoPitch[l] = 0.0f;
+    for (int l = 0; l < count; ++l)
+        inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
+    if (fm)
+        for (int l = 0; l < count; ++l)
+            inc[l] += L.fmSource[l] * 50.0f;
+
+    // The LFO's third destination is either amplitude or read phase.
+    if (ampModulated)
+        for (int l = 0; l < count; ++l)
+            ampMod[l] = L.lfo[l] * ampDepth * lfoDest4 * 0.01f;
+    else
+        for (int l = 0; l < count; ++l)
+            ampMod[l] = 0.0f;
+    if (phaseModulated)
+    {
+        for (int l = 0; l < count; ++l)
+            readOffset[l] = static_cast<int>(lfoDest4Phase * (L.lfo[l] * ampDepth) + phaseOffset);
+    }
+    else
+    {
+        const int fixedOffset = static_cast<int>(lfoDest4Phase * 0.0f + phaseOffset);
+        for (int l = 0; l < count; ++l)
+            readOffset[l] = fixedOffset;
+    }
+
     // Hard sync: oscillator 1 wraps after one cycle of oscillator 2, measured in its own
     // phase units. Oscillator 2's increment can stop or reverse under deep LFO pitch or a
     // large downward bend, and oscillator 1's under FM; then it runs unsynced.
     if (sync)
     {
+        alignas(16) LaneFloats masterInc;
+        if (masterPitchModulated)
+            for (int l = 0; l < count; ++l)
+                masterInc[l] = L.masterToNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
+                               + tableStep * L.master[l];
+        else
+            for (int l = 0; l < count; ++l)
+                masterInc[l] = 0.0f + tableStep * L.master[l];
         for (int l = 0; l < count; ++l)
         {
-            const float master = L.master[l];
-            const float pitch = L.masterToNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
-            const float masterInc = (masterPitchModulated ? pitch : 0.0f) + tableStep * master;
-            const float synced = inc[l] / masterInc * static_cast<float>(tableLength);
-            const bool locks = (master > 0.0f) & (masterInc > minimumSyncIncrement) & (synced > 0.0f)
+            const float synced = inc[l] / masterInc[l] * static_cast<float>(tableLength);
+            const bool locks = (L.master[l] > 0.0f) & (masterInc[l] > minimumSyncIncrement) & (synced > 0.0f)
                                & (synced <= maximumSyncPeriod);
             period[l] = locks ? synced : static_cast<float>(tableLength);
         }
@@ -432,8 +484,8 @@ void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
 
     // Reads use the phases from before this update.
     alignas(16) LaneFloats p, q;
-    readLanes(waveTable, phaseTable, noOffset, L.phase, readOffset, p, count);
-    readLanes(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, count);
+    readLanes<true, false>(waveTable, phaseTable, nullptr, L.phase, readOffset, p, count);
+    readLanes<true, true>(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, count);
 
     alignas(16) LaneFloats sample;
     for (int l = 0; l < count; ++l)
@@ -456,10 +508,10 @@ void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
     if (unison > 0.0f)
     {
         alignas(16) LaneFloats a, a2, b, b2;
-        readLanes(waveTable, phaseTable, noOffset, L.phaseA, noOffset, a, count);
-        readLanes(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, noOffset, a2, count);
-        readLanes(waveTable, phaseTable, noOffset, L.phaseB, noOffset, b, count);
-        readLanes(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, noOffset, b2, count);
+        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseA, nullptr, a, count);
+        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, nullptr, a2, count);
+        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseB, nullptr, b, count);
+        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, nullptr, b2, count);
 
         alignas(16) LaneFloats incA, incB;
         for (int l = 0; l < count; ++l)
@@ -546,6 +598,7 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
     in.bend = e.smoothedPitchBend;
     in.bendRange = pitchBendRangeFor(stored[param::PITCH_BEND]);
     in.tableBend = in.bend > 0.0f ? in.bendRange : 0;
+    in.bendOffset = in.bend > 0.0f ? in.bendRange : -in.bendRange;
     in.vintage = stored[param::OUTPUT_3];
     in.sync = stored[param::SYNC];
     in.lfoPitchOnlyFirst = truncated(stored[param::LFO_PITCH]) == 1;
@@ -560,7 +613,8 @@ void SynthVoice::prepareOscillators(const SampleInputs& inputs, VoiceLanes& lane
     const auto& in = inputs.oscillators;
     prepareOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2], lanes.oscillators[2], lane);
     prepareOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1], lanes.oscillators[1], lane);
-    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane);
+    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane,
+                                       &lanes.oscillators[1]);
 }
 
 void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept

@@ -63,6 +63,7 @@ struct SampleInputs
         int32_t lfoSelect = 0;     // LFO_SELECT truncated
         float bend = 0;            // smoothed pitch bend
         int32_t bendRange = 1;     // semitones
+        int32_t bendOffset = -1;   // the note the bend reaches: +bendRange while bending up, else -bendRange
         int32_t tableBend = 0;     // bendRange while bending up, else 0
         float vintage = 0;         // OUTPUT_3
         float sync = 0;            // SYNC as stored

@@ -20,6 +20,7 @@ struct OscillatorLanes
 {
     alignas(16) float lfo[maxVoiceLanes] = {};
     alignas(16) float toNextNote[maxVoiceLanes] = {};   // next note's Hz minus the glided frequency, for the LFO pitch term
+    alignas(16) float toNextNoteAfterGlide[maxVoiceLanes] = {}; // the same after this sample's glide step
     alignas(16) float frequency[maxVoiceLanes] = {};    // tuned frequency before drift
     alignas(16) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
     alignas(16) float driftMain[maxVoiceLanes] = {};
