@@ -374,7 +374,7 @@ KESTAVON_ALWAYS_INLINE void readLanes(const float* waveTable, const int32_t* tab
 // amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
 // phase updates and the table reads. Reads use the phases from before this sample's update.
 template <Role role>
-void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, const SampleInputs::Oscillator& own,
+KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, const SampleInputs::Oscillator& own,
                         const float* waveTable, int count, float unisonDown, float unisonUp) noexcept
 {
     constexpr int stride = SynthEngine::waveTableStride;
@@ -538,6 +538,7 @@ void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
 
     for (int l = 0; l < count; ++l)
         L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * 0.1f;
+
 }
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
@@ -625,7 +626,8 @@ void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept
     osc3Output = lanes.oscillators[2].out[lane];
 }
 
-void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable, int count) noexcept
+KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable,
+                                               int count) noexcept
 {
     const auto& in = inputs.oscillators;
     auto& osc1 = lanes.oscillators[0];

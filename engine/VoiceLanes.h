@@ -2,6 +2,30 @@
 
 #include <cstdint>
 
+// The lane loops are built twice where the toolchain can choose between builds when the
+// program loads: for the base instruction set and for AVX2, which handles eight lanes per
+// instruction. Both builds compute every lane with the same IEEE single and double operations
+// in the same order (the engine is compiled without contraction into fused multiply-adds),
+// so the sound does not depend on the processor.
+//
+// Sanitizer builds keep one build: the loader runs the chooser before a sanitizer's runtime
+// has started, which ThreadSanitizer does not survive.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define KESTAVON_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define KESTAVON_SANITIZED_BUILD 1
+ #endif
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && !defined(KESTAVON_SANITIZED_BUILD)
+ #if __has_attribute(target_clones)
+  #define KESTAVON_LANE_LOOPS __attribute__((target_clones("avx2", "default")))
+ #endif
+#endif
+#ifndef KESTAVON_LANE_LOOPS
+ #define KESTAVON_LANE_LOOPS
+#endif
+
 namespace kestavon
 {
 
