@@ -12,13 +12,16 @@ float SynthVoice::renderNoise() noexcept
     e.refreshSnapshot();
     SampleInputs in;
     in.noiseType = static_cast<int>(e.snapshot[param::NOISE_TYPE]);
+    in.noiseFrequency = e.workingNoiseFreq;
+    in.noiseStep = noiseHoldStep(in.noiseFrequency, e.sampleRate);
     return renderNoise(in);
 }
 
 float SynthVoice::renderNoise(const SampleInputs& in) noexcept
 {
     auto& e = *parentEngine;
-    noisePhase += (e.workingNoiseFreq * 157.32283f + 20.0f) / e.sampleRate;
+    // Every voice but the first of a sample finds the working copy at this sample's value.
+    noisePhase += e.workingNoiseFreq == in.noiseFrequency ? in.noiseStep : noiseHoldStep(e.workingNoiseFreq, e.sampleRate);
     if (noisePhase >= 1.0f)
     {
         noisePhase -= 1.0f;

@@ -3,6 +3,13 @@
 namespace kestavon
 {
 
+// How far one sample moves the sample-and-hold accumulator, in draws, for a NOISE_FREQ value:
+// 20 Hz at 0 up to 20 kHz at 127.
+inline float noiseHoldStep(float noiseFrequency, float sampleRate) noexcept
+{
+    return (noiseFrequency * 157.32283f + 20.0f) / sampleRate;
+}
+
 // One step of the refined seven-term pink filter, run once per drawn white value (so at the
 // noise hold rate, not the audio rate). state holds b0..b6; b6 enters the output with its
 // value from the previous step.

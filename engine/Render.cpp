@@ -1,3 +1,4 @@
+#include "Noise.h"
 #include "SynthEngine.h"
 #include "VoiceLanes.h"
 
@@ -42,6 +43,7 @@ void prepareVoiceInputs(SampleInputs& in, const SynthEngine& engine, float effec
     in.mix3 = stored[param::MIX_4];
     in.noise = stored[param::NOISE];
     in.noiseFrequency = stored[param::NOISE_FREQ];
+    in.noiseStep = noiseHoldStep(in.noiseFrequency, engine.sampleRate);
     in.highPassOn = stored[param::HP_SWITCH] == 1.0f;
     in.scatterOn = !(stored[param::PAN] <= 0.5f);
     in.noiseType = static_cast<int>(stored[param::NOISE_TYPE]);

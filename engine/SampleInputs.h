@@ -36,6 +36,7 @@ struct SampleInputs
     float ringCarrier = 1;    // 1 - ring
     float gainStep = 0;       // velocity and pan gain step, 1440 / sampleRate
     float mix1 = 0, mix2 = 0, mix3 = 0, noise = 0, noiseFrequency = 0; // the working copies' sources
+    float noiseStep = 0; // hold-rate step for noiseFrequency: what renderNoise computes from that working copy
     bool highPassOn = false;
     bool scatterOn = false;
 
