@@ -370,6 +370,19 @@ KESTAVON_ALWAYS_INLINE void readLanes(const float* waveTable, const int32_t* tab
     }
 }
 
+// A hint to the cache: the line at each lane's read position (the reversed reads mirror it).
+inline void prefetchLanes(const float* waveTable, const int32_t* table, const float* position, const int32_t* offset,
+                          const int32_t* reverse, int count) noexcept
+{
+#if defined(__GNUC__)
+    for (int l = 0; l < count; ++l)
+    {
+        const int i = (static_cast<int>(position[l]) + offset[l]) & tableMask;
+        __builtin_prefetch(waveTable + table[l] + (reverse[l] != 0 ? tableLength - i : i));
+    }
+#endif
+}
+
 // One oscillator's sample in every lane, from what prepareOscillator left there: shape, LFO
 // amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
 // phase updates and the table reads. Reads use the phases from before this sample's update.
@@ -539,6 +552,18 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     for (int l = 0; l < count; ++l)
         L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * 0.1f;
 
+    // The tables are larger than the nearer caches and every read point moves on by a cache
+    // line or more per sample; ask for the lines of the next sample's reads now.
+    alignas(16) LaneInts none = {};
+    prefetchLanes(waveTable, phaseTable, L.phase, readOffset, none, count);
+    prefetchLanes(waveTable, pulseTable, L.pulsePhase, readOffset, pulseReversed, count);
+    if (unison > 0.0f)
+    {
+        prefetchLanes(waveTable, phaseTable, L.phaseA, none, none, count);
+        prefetchLanes(waveTable, pulseTable, L.pulsePhaseA, none, pulseReversed, count);
+        prefetchLanes(waveTable, phaseTable, L.phaseB, none, none, count);
+        prefetchLanes(waveTable, pulseTable, L.pulsePhaseB, none, pulseReversed, count);
+    }
 }
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
