@@ -104,23 +104,21 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
     in.tracking = static_cast<int>(stored[param::TRACKING]);
     in.twoStageLowPass = stored[param::FILTER_TYPE] == 1.0f;
 
-    auto& lp = in.lowPass;
-    lp.knobOctaves = knobOctaves(engine.smoothedLowPassCutoff);
-    lp.envelopeAmount = stored[param::FILTER_4];
-    lp.lfoRouted = stored[param::LFO_FILTER] != 2.0f;
-    lp.velocityRouted = routesTo(stored[param::VELOCITY_1], true);
-    lp.aftertouchRouted = routesTo(stored[param::AFTERTOUCH_1], true);
-    lp.maximum = 20000.0f;
-    lp.inverseQ = inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f);
-
-    auto& hp = in.highPass;
-    hp.knobOctaves = knobOctaves(engine.smoothedHighPassCutoff);
-    hp.envelopeAmount = stored[param::FILTER_6];
-    hp.lfoRouted = stored[param::LFO_FILTER] != 1.0f;
-    hp.velocityRouted = routesTo(stored[param::VELOCITY_1], false);
-    hp.aftertouchRouted = routesTo(stored[param::AFTERTOUCH_1], false);
-    hp.maximum = 12000.0f;
-    hp.inverseQ = inverseQFromBits(stored[param::FILTER_5] * 52897.26403823065 - 953885.0892139953);
+    // What sets the two filters apart: knob, envelope amount, routing, ceiling and resonance.
+    const auto prepare = [stored](SampleInputs::Filter& f, bool lowPass, float knob, float envelopeAmount,
+                                  float maximum, float inverseQ) {
+        f.knobOctaves = knobOctaves(knob);
+        f.envelopeAmount = envelopeAmount;
+        f.lfoRouted = stored[param::LFO_FILTER] != (lowPass ? 2.0f : 1.0f);
+        f.velocityRouted = routesTo(stored[param::VELOCITY_1], lowPass);
+        f.aftertouchRouted = routesTo(stored[param::AFTERTOUCH_1], lowPass);
+        f.maximum = maximum;
+        f.inverseQ = inverseQ;
+    };
+    prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4], 20000.0f,
+            inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f));
+    prepare(in.highPass, false, engine.smoothedHighPassCutoff, stored[param::FILTER_6], 12000.0f,
+            inverseQFromBits(stored[param::FILTER_5] * 52897.26403823065 - 953885.0892139953));
 }
 
 namespace
@@ -187,46 +185,44 @@ void trackingLanes(FilterLanes& F, int tracking, int count) noexcept
 
 } // namespace
 
-void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+namespace
 {
-    cutoffLanes(F, in, in.lowPass, in.lowPass.knobOctaves, count);
+// One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
+// filter's inverse Q, and the first stage run on F.signal in place.
+template <typename CoefficientRule>
+KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f,
+                                        BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
+                                        int count) noexcept
+{
+    cutoffLanes(F, in, f, f.knobOctaves, count);
     const float sampleRate = in.sampleRate;
-    const double q = in.lowPass.inverseQ;
-    const bool twoStages = in.twoStageLowPass;
-    auto& k = F.lowPass;
+    const double q = f.inverseQ;
     for (int l = 0; l < count; ++l)
     {
         const double angle = filterAngle(F.cutoff[l], sampleRate);
-        const auto c = lowPassCoefficients(angle, filterSine(angle) * q * 0.5);
+        const auto c = rule(angle, filterSine(angle) * q * 0.5);
         k.a0[l] = c.a0;
         k.a1[l] = c.a1;
         k.b1[l] = c.b1;
         k.b2[l] = c.b2;
     }
     for (int l = 0; l < count; ++l)
-        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassState, l);
-    if (twoStages)
+        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l);
+}
+} // namespace
+
+void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+{
+    auto& k = F.lowPass;
+    filterLanes(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, count);
+    if (in.twoStageLowPass)
         for (int l = 0; l < count; ++l)
             F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l);
 }
 
 void highPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
 {
-    cutoffLanes(F, in, in.highPass, in.highPass.knobOctaves, count);
-    const float sampleRate = in.sampleRate;
-    const double q = in.highPass.inverseQ;
-    auto& k = F.highPass;
-    for (int l = 0; l < count; ++l)
-    {
-        const double angle = filterAngle(F.cutoff[l], sampleRate);
-        const auto c = highPassCoefficients(angle, filterSine(angle) * q * 0.5);
-        k.a0[l] = c.a0;
-        k.a1[l] = c.a1;
-        k.b1[l] = c.b1;
-        k.b2[l] = c.b2;
-    }
-    for (int l = 0; l < count; ++l)
-        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.highPassState, l);
+    filterLanes(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
 }
 
 void SynthVoice::prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
@@ -297,31 +293,35 @@ float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
     return lanes.filters.cutoff[0];
 }
 
-float SynthVoice::lowPassFilter(float x) noexcept
+namespace
 {
-    auto& engine = *parentEngine;
-    const auto in = currentFilterInputs(engine);
+// One of a voice's filters on its own (the single-filter operations).
+float runOneFilter(SynthVoice& voice, float x, bool lowPass) noexcept
+{
+    auto& engine = *voice.parentEngine;
+    auto in = currentFilterInputs(engine);
+    in.highPassOn = !lowPass;
     auto& lanes = engine.voiceLanes;
-    prepareFilters(in, lanes, 0);
+    voice.prepareFilters(in, lanes, 0);
     trackingLanes(lanes.filters, in.tracking, 1);
     lanes.filters.signal[0] = x;
-    lowPassLanes(lanes.filters, in, 1);
-    finishFilters(in, lanes, 0, true, false);
+    if (lowPass)
+        lowPassLanes(lanes.filters, in, 1);
+    else
+        highPassLanes(lanes.filters, in, 1);
+    voice.finishFilters(in, lanes, 0, lowPass, !lowPass);
     return lanes.filters.signal[0];
+}
+} // namespace
+
+float SynthVoice::lowPassFilter(float x) noexcept
+{
+    return runOneFilter(*this, x, true);
 }
 
 float SynthVoice::highPassFilter(float x) noexcept
 {
-    auto& engine = *parentEngine;
-    auto in = currentFilterInputs(engine);
-    in.highPassOn = true;
-    auto& lanes = engine.voiceLanes;
-    prepareFilters(in, lanes, 0);
-    trackingLanes(lanes.filters, in.tracking, 1);
-    lanes.filters.signal[0] = x;
-    highPassLanes(lanes.filters, in, 1);
-    finishFilters(in, lanes, 0, false, true);
-    return lanes.filters.signal[0];
+    return runOneFilter(*this, x, false);
 }
 
 void SynthEngine::computeOutputFilterCoefficients(float frequency) noexcept
