@@ -47,19 +47,21 @@ SampleInputs currentLfoInputs(SynthEngine& engine) noexcept
 }
 } // namespace
 
-float SynthVoice::lfoDriftStep() noexcept
-{
-    return lfoDriftStep(currentLfoInputs(*parentEngine));
-}
 
 void SynthVoice::renderLfo() noexcept
 {
     renderLfo(currentLfoInputs(*parentEngine));
 }
 
-float SynthVoice::lfoDriftStep(const SampleInputs& in) noexcept
+namespace
 {
-    SynthEngine& engine = *parentEngine;
+// The random wander of the LFO rate (lfoDriftStep), kept inline for the LFO's own step.
+inline float stepLfoDrift(SynthVoice& v, const SampleInputs& in) noexcept
+{
+    SynthEngine& engine = *v.parentEngine;
+    float& lfoDriftSpeed = v.lfoDriftSpeed;
+    float& lfoDriftOffset = v.lfoDriftOffset;
+    int32_t& lfoDriftRising = v.lfoDriftRising;
     if (lfoDriftSpeed == 0.0f)
         lfoDriftSpeed = engine.nextDriftRate();
 
@@ -94,12 +96,18 @@ float SynthVoice::lfoDriftStep(const SampleInputs& in) noexcept
         lfoDriftOffset = 0.0f;
     return lfoDriftOffset;
 }
+} // namespace
+
+float SynthVoice::lfoDriftStep() noexcept
+{
+    return stepLfoDrift(*this, currentLfoInputs(*parentEngine));
+}
 
 void SynthVoice::renderLfo(const SampleInputs& in) noexcept
 {
     SynthEngine& engine = *parentEngine;
 
-    const float drift = lfoDriftStep(in);
+    const float drift = stepLfoDrift(*this, in);
     const double phaseStep = in.lfo.cycleStep * (static_cast<double>(drift) + static_cast<double>(engine.lfoRate));
     const float d = static_cast<float>(phaseStep);
     const float e = static_cast<float>(static_cast<double>(d) * 0.3183098861837697); // 2 x rate / sampleRate

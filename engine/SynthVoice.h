@@ -186,7 +186,6 @@ struct SynthVoice
     void finishSample(const SampleInputs& in, const VoiceLanes& lanes, int lane, float& left, float& right,
                       float& sum) noexcept;
     void renderLfo(const SampleInputs& in) noexcept;
-    float lfoDriftStep(const SampleInputs& in) noexcept;
     float renderNoise(const SampleInputs& in) noexcept;
     float filterEnvelope(const SampleInputs& in) noexcept;
     float ampEnvelope(const SampleInputs& in) noexcept;
