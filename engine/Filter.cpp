@@ -130,7 +130,7 @@ using LaneFloats = float[maxVoiceLanes];
 // rate has stopped sees neither LFO nor depth, and its voice's LFO output reads 0 from here on.
 void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob, int count) noexcept
 {
-    alignas(16) LaneFloats exponent;
+    alignas(32) LaneFloats exponent;
     const float filterDepth = in.filterDepth, lfoAmount = in.filterLfoAmount;
     const float velocityOctaves = in.velocityOctaves, aftertouchOctaves = in.aftertouchOctaves;
     const float envelopeAmount = f.envelopeAmount;

@@ -306,7 +306,7 @@ using LaneInts = int32_t[maxVoiceLanes];
 // phase running backwards) afterwards for the rare lane that needs it.
 inline void advanceLanes(float* phase, const float* inc, const float* period, int count) noexcept
 {
-    alignas(16) int32_t outside[maxVoiceLanes];
+    alignas(32) int32_t outside[maxVoiceLanes];
     int anyOutside = 0;
     for (int l = 0; l < count; ++l)
     {
@@ -346,8 +346,8 @@ template <bool withOffset, bool mayReverse>
 KESTAVON_ALWAYS_INLINE void readLanes(const float* waveTable, const int32_t* table, const int32_t* reverse,
                                       const float* position, const int32_t* offset, float* value, int count) noexcept
 {
-    alignas(16) int32_t first[maxVoiceLanes], second[maxVoiceLanes];
-    alignas(16) float fraction[maxVoiceLanes];
+    alignas(32) int32_t first[maxVoiceLanes], second[maxVoiceLanes];
+    alignas(32) float fraction[maxVoiceLanes];
     for (int l = 0; l < count; ++l)
     {
         const int whole = static_cast<int>(position[l]);
@@ -405,8 +405,8 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     const bool masterPitchModulated = in.osc[1].pitchSelected;
     const float unison = own.unison;
 
-    alignas(16) LaneFloats u, pulseOffset, ampMod, lfoPitch, inc, period;
-    alignas(16) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed;
+    alignas(32) LaneFloats u, pulseOffset, ampMod, lfoPitch, inc, period;
+    alignas(32) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed;
 
     // Choices that hold for the whole sample stay outside the loops, so each loop is one
     // straight run of arithmetic and picks.
@@ -478,7 +478,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     // large downward bend, and oscillator 1's under FM; then it runs unsynced.
     if (sync)
     {
-        alignas(16) LaneFloats masterInc;
+        alignas(32) LaneFloats masterInc;
         if (masterPitchModulated)
             for (int l = 0; l < count; ++l)
                 masterInc[l] = L.masterToNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
@@ -496,11 +496,11 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     }
 
     // Reads use the phases from before this update.
-    alignas(16) LaneFloats p, q;
+    alignas(32) LaneFloats p, q;
     readLanes<true, false>(waveTable, phaseTable, nullptr, L.phase, readOffset, p, count);
     readLanes<true, true>(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, count);
 
-    alignas(16) LaneFloats sample;
+    alignas(32) LaneFloats sample;
     for (int l = 0; l < count; ++l)
     {
         const float m = u[l];
@@ -520,13 +520,13 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
 
     if (unison > 0.0f)
     {
-        alignas(16) LaneFloats a, a2, b, b2;
+        alignas(32) LaneFloats a, a2, b, b2;
         readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseA, nullptr, a, count);
         readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, nullptr, a2, count);
         readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseB, nullptr, b, count);
         readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, nullptr, b2, count);
 
-        alignas(16) LaneFloats incA, incB;
+        alignas(32) LaneFloats incA, incB;
         for (int l = 0; l < count; ++l)
         {
             const float m = u[l];
@@ -554,7 +554,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
 
     // The tables are larger than the nearer caches and every read point moves on by a cache
     // line or more per sample; ask for the lines of the next sample's reads now.
-    alignas(16) LaneInts none = {};
+    alignas(32) LaneInts none = {};
     prefetchLanes(waveTable, phaseTable, L.phase, readOffset, none, count);
     prefetchLanes(waveTable, pulseTable, L.pulsePhase, readOffset, pulseReversed, count);
     if (unison > 0.0f)

@@ -36,64 +36,65 @@ namespace kestavon
 // reads, the filters) then runs as loops over lanes, one lane per sounding voice, which the
 // compiler can turn into vector code. Each lane computes exactly the operations, in exactly
 // the order, that the voice would compute on its own, so nothing about the sound changes.
+// Lane arrays start on 32-byte boundaries, the width of the AVX2 build's vectors.
 constexpr int maxVoiceLanes = 16;
 
 // One oscillator of every lane: what its voice step prepared, the phases going in and out,
 // and the sample coming out.
 struct OscillatorLanes
 {
-    alignas(16) float lfo[maxVoiceLanes] = {};
-    alignas(16) float toNextNote[maxVoiceLanes] = {};   // next note's Hz minus the glided frequency, for the LFO pitch term
-    alignas(16) float toNextNoteAfterGlide[maxVoiceLanes] = {}; // the same after this sample's glide step
-    alignas(16) float frequency[maxVoiceLanes] = {};    // tuned frequency before drift
-    alignas(16) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
-    alignas(16) float driftMain[maxVoiceLanes] = {};
-    alignas(16) float driftA[maxVoiceLanes] = {};
-    alignas(16) float driftB[maxVoiceLanes] = {};
-    alignas(16) float mix[maxVoiceLanes] = {};          // working mix level as the voice found it
-    alignas(16) int32_t tableNote[maxVoiceLanes] = {};  // note of the triangle and saw tables read
+    alignas(32) float lfo[maxVoiceLanes] = {};
+    alignas(32) float toNextNote[maxVoiceLanes] = {};   // next note's Hz minus the glided frequency, for the LFO pitch term
+    alignas(32) float toNextNoteAfterGlide[maxVoiceLanes] = {}; // the same after this sample's glide step
+    alignas(32) float frequency[maxVoiceLanes] = {};    // tuned frequency before drift
+    alignas(32) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
+    alignas(32) float driftMain[maxVoiceLanes] = {};
+    alignas(32) float driftA[maxVoiceLanes] = {};
+    alignas(32) float driftB[maxVoiceLanes] = {};
+    alignas(32) float mix[maxVoiceLanes] = {};          // working mix level as the voice found it
+    alignas(32) int32_t tableNote[maxVoiceLanes] = {};  // note of the triangle and saw tables read
     // Oscillator 1 only: oscillator 3's output (linear FM) and oscillator 2's cycle (sync).
-    alignas(16) float fmSource[maxVoiceLanes] = {};
-    alignas(16) float master[maxVoiceLanes] = {};        // oscillator 2's frequency with its drift
-    alignas(16) float masterToNextNote[maxVoiceLanes] = {};
+    alignas(32) float fmSource[maxVoiceLanes] = {};
+    alignas(32) float master[maxVoiceLanes] = {};        // oscillator 2's frequency with its drift
+    alignas(32) float masterToNextNote[maxVoiceLanes] = {};
 
     // In: the phases before this sample. Out: the phases after it.
-    alignas(16) float phase[maxVoiceLanes] = {};
-    alignas(16) float pulsePhase[maxVoiceLanes] = {};
-    alignas(16) float phaseA[maxVoiceLanes] = {};
-    alignas(16) float pulsePhaseA[maxVoiceLanes] = {};
-    alignas(16) float phaseB[maxVoiceLanes] = {};
-    alignas(16) float pulsePhaseB[maxVoiceLanes] = {};
+    alignas(32) float phase[maxVoiceLanes] = {};
+    alignas(32) float pulsePhase[maxVoiceLanes] = {};
+    alignas(32) float phaseA[maxVoiceLanes] = {};
+    alignas(32) float pulsePhaseA[maxVoiceLanes] = {};
+    alignas(32) float phaseB[maxVoiceLanes] = {};
+    alignas(32) float pulsePhaseB[maxVoiceLanes] = {};
 
-    alignas(16) float out[maxVoiceLanes] = {};
+    alignas(32) float out[maxVoiceLanes] = {};
 };
 
 // One filter stage's history in every lane.
 struct BiquadLanes
 {
-    alignas(16) float x1[maxVoiceLanes] = {};
-    alignas(16) float x2[maxVoiceLanes] = {};
-    alignas(16) float y1[maxVoiceLanes] = {};
-    alignas(16) float y2[maxVoiceLanes] = {};
+    alignas(32) float x1[maxVoiceLanes] = {};
+    alignas(32) float x2[maxVoiceLanes] = {};
+    alignas(32) float y1[maxVoiceLanes] = {};
+    alignas(32) float y2[maxVoiceLanes] = {};
 };
 
 // One filter's coefficients in every lane (a2 equals a0).
 struct BiquadCoefficientLanes
 {
-    alignas(16) float a0[maxVoiceLanes] = {};
-    alignas(16) float a1[maxVoiceLanes] = {};
-    alignas(16) float b1[maxVoiceLanes] = {};
-    alignas(16) float b2[maxVoiceLanes] = {};
+    alignas(32) float a0[maxVoiceLanes] = {};
+    alignas(32) float a1[maxVoiceLanes] = {};
+    alignas(32) float b1[maxVoiceLanes] = {};
+    alignas(32) float b2[maxVoiceLanes] = {};
 };
 
 struct FilterLanes
 {
-    alignas(16) float signal[maxVoiceLanes] = {};         // in: the filter input; out: the filtered sample
-    alignas(16) float envelopeValue[maxVoiceLanes] = {};  // the filter envelope of this sample
-    alignas(16) float lfo[maxVoiceLanes] = {};            // the voice's LFO output
-    alignas(16) float lfoRate[maxVoiceLanes] = {};        // the working LFO rate as the voice left it
-    alignas(16) float tracking[maxVoiceLanes] = {};       // key tracking in octaves
-    alignas(16) float cutoff[maxVoiceLanes] = {};
+    alignas(32) float signal[maxVoiceLanes] = {};         // in: the filter input; out: the filtered sample
+    alignas(32) float envelopeValue[maxVoiceLanes] = {};  // the filter envelope of this sample
+    alignas(32) float lfo[maxVoiceLanes] = {};            // the voice's LFO output
+    alignas(32) float lfoRate[maxVoiceLanes] = {};        // the working LFO rate as the voice left it
+    alignas(32) float tracking[maxVoiceLanes] = {};       // key tracking in octaves
+    alignas(32) float cutoff[maxVoiceLanes] = {};
     BiquadCoefficientLanes lowPass, highPass;
     BiquadLanes lowPassState, lowPassStage2, highPassState;
 };
@@ -102,8 +103,8 @@ struct VoiceLanes
 {
     OscillatorLanes oscillators[3];
     FilterLanes filters;
-    alignas(16) float noise[maxVoiceLanes] = {};
-    alignas(16) float envelope[maxVoiceLanes] = {};
+    alignas(32) float noise[maxVoiceLanes] = {};
+    alignas(32) float envelope[maxVoiceLanes] = {};
     int32_t voiceIndex[maxVoiceLanes] = {};
 };
 
