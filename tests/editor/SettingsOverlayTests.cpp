@@ -55,7 +55,7 @@ protected:
         return *found;
     }
 
-    void clickRightHalf(SelectButton& s) { editortest::clickAt(s, s.getWidth() * 0.75f, s.getHeight() * 0.5f); }
+    void clickRightHalf(SelectButton& s) { editortest::clickAt(s, static_cast<float>(s.getWidth()) * 0.75f, static_cast<float>(s.getHeight()) * 0.5f); }
 
     juce::String helpShownOver(juce::Component& c)
     {

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
+// The entry points libFuzzer calls (each target defines both).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 // Shared by the fuzz targets: JUCE kept alive for the whole run, an empty preset root of the
 // run's own, and the properties every input must leave intact.
 namespace kestavon::fuzz
