@@ -17,21 +17,32 @@ void shutDown()
 }
 } // namespace
 
-juce::File startUp()
+Run& startRun()
 {
     juceRunning = new juce::ScopedJuceInitialiser_GUI();
-    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("kestavon-fuzz-" + juce::Uuid().toString());
-    root.createDirectory();
-    setenv("KESTAVON_PRESET_ROOT", root.getFullPathName().toRawUTF8(), 1);
-    presetRoot = root;
+    presetRoot = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("kestavon-fuzz-" + juce::Uuid().toString());
+    presetRoot.createDirectory();
+    setenv("KESTAVON_PRESET_ROOT", presetRoot.getFullPathName().toRawUTF8(), 1);
 
     // libFuzzer leaves through exit(). JUCE must shut down before its own function-level
     // statics go, and those come into being with the first instance: make one now, then
-    // register the shutdown, which the exit handlers then run first.
+    // register the shutdown, which the exit handlers then run first. The run's own record
+    // comes into being after that registration, so it goes before the shutdown.
     makeProcessor().reset();
     std::atexit(shutDown);
-    return root;
+
+    static Run run;
+    run.root = presetRoot;
+    run.first = makeProcessor();
+    run.second = makeProcessor();
+    run.first->getStateInformation(run.freshState);
+    return run;
+}
+
+void Run::resetFirst()
+{
+    first->setStateInformation(freshState.getData(), static_cast<int>(freshState.getSize()));
 }
 
 std::unique_ptr<KestavonAudioProcessor> makeProcessor()

@@ -16,9 +16,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace kestavon::fuzz
 {
 
-// Starts JUCE and points the preset root at a fresh temporary folder; call once, from
-// LLVMFuzzerInitialize.
-juce::File startUp();
+// What a run keeps between inputs: its preset root, and two instances (building one costs far
+// more than feeding it an input) with the state of a fresh one, to put the first back to
+// before each input.
+struct Run
+{
+    juce::File root;
+    std::unique_ptr<KestavonAudioProcessor> first, second;
+    juce::MemoryBlock freshState;
+
+    // Puts the first instance back to a fresh instance's state.
+    void resetFirst();
+};
+
+// Starts JUCE, points the preset root at a fresh temporary folder and builds the instances;
+// call once, from LLVMFuzzerInitialize. Everything goes before JUCE shuts down at exit.
+Run& startRun();
 
 // A new instance, prepared for 48 kHz.
 std::unique_ptr<KestavonAudioProcessor> makeProcessor();

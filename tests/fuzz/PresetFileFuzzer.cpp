@@ -9,20 +9,12 @@ using namespace kestavon::fuzz;
 
 namespace
 {
-juce::File root;
-// Building an instance costs far more than loading a preset, so the run keeps two and puts
-// the first back to a fresh instance's state before each input.
-std::unique_ptr<KestavonAudioProcessor> first, second;
-juce::MemoryBlock freshState;
+Run* run = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    root = startUp();
-    first = makeProcessor();
-    second = makeProcessor();
-    first->getStateInformation(freshState);
-    std::atexit([] { first.reset(); second.reset(); });
+    run = &startRun();
     return 0;
 }
 
@@ -33,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Both extensions are read; the length's parity picks one without tying it to the content.
     const bool factory = (size & 1) != 0;
-    first->setStateInformation(freshState.getData(), static_cast<int>(freshState.getSize()));
+    auto& first = run->first;
+    auto& second = run->second;
+    const auto& root = run->root;
+    run->resetFirst();
     const auto file = root.getChildFile(factory ? "Input.kvfpreset" : "Input.kvpreset");
     if (!file.replaceWithData(data, size))
         fail("could not write the input file");

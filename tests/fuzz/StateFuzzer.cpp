@@ -8,10 +8,7 @@ using namespace kestavon::fuzz;
 
 namespace
 {
-// Building an instance costs far more than restoring one, so the run keeps two and puts the
-// first back to a fresh instance's state before each input.
-std::unique_ptr<KestavonAudioProcessor> first, second;
-juce::MemoryBlock freshState;
+Run* run = nullptr;
 
 juce::String documentText(const juce::MemoryBlock& state)
 {
@@ -22,11 +19,7 @@ juce::String documentText(const juce::MemoryBlock& state)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    startUp();
-    first = makeProcessor();
-    second = makeProcessor();
-    first->getStateInformation(freshState);
-    std::atexit([] { first.reset(); second.reset(); });
+    run = &startRun();
     return 0;
 }
 
@@ -35,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1 << 20)
         return -1;
 
-    first->setStateInformation(freshState.getData(), static_cast<int>(freshState.getSize()));
+    auto& first = run->first;
+    auto& second = run->second;
+    run->resetFirst();
     first->setStateInformation(data, static_cast<int>(size));
     checkParametersAreSane(*first);
 
