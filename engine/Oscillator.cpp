@@ -204,68 +204,42 @@ enum class Role
 // The per-voice part of one oscillator's sample, run voice by voice in voice order because it
 // glides (and may clear the engine's glide-return flag) and steps the drift generators, whose
 // turns draw from the engine's random generator. Leaves in lane `lane` of L what the lane
-// loops need. The drift generators step in the order main, (oscillator 2's main again for
-// sync), A, B, as the increments use them.
+// loops need; the tuning that follows from the note (bend, fine tune, the table note) is
+// worked out there (tuneLanes). The drift generators step in the order main, (oscillator 2's
+// main again for sync), A, B, as the increments use them.
 template <Role role>
 KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
                                               const SampleInputs::Oscillator& own, OscillatorLanes& L, int lane,
-                                              const OscillatorLanes* masterLanes = nullptr) noexcept
+                                              const OscillatorLanes& masterLanes) noexcept
 {
     auto& e = *v.parentEngine;
     const float* const notes = e.noteFrequencies;
     const float sampleRate = e.sampleRate;
 
     // Oscillators 2 and 3 take their LFO pitch from before this sample's glide step.
-    const float toNextBefore = role != Role::modulated ? notes[clampNote(o.noteIndex + 1)] - o.frequency : 0.0f;
+    if (role != Role::modulated)
+        L.toNextNote[lane] = notes[clampNote(o.noteIndex + 1)] - o.frequency;
 
     followNote(v, o, in, own.coarse);
     const int note = o.noteIndex;
-    const float noteHz = o.frequency;
-
-    // The playing frequency before drift: the (glided) note frequency plus fine tune and bend.
     const float here = notes[clampNote(note)];
     const float next = notes[clampNote(note + 1)];
-    const float bendEnd = notes[clampNote(note + in.bendOffset)];
-    const float bend = in.bend;
-    const float bendHz = bend > 0.0f ? bend * (bendEnd - here) : bend * (here - bendEnd);
-    const float semitone = next - here;
-    const float frequency = noteHz + semitone * own.fineTune * 0.01f + bendHz;
-    const float bound = driftBound(semitone, in.vintage);
+    const float bound = driftBound(next - here, in.vintage);
 
     L.lfo[lane] = v.lfoOutput;
-    L.toNextNote[lane] = role != Role::modulated ? toNextBefore : next - noteHz;
-    L.toNextNoteAfterGlide[lane] = next - noteHz;
-    L.semitone[lane] = semitone;
-    L.frequency[lane] = frequency;
+    L.note[lane] = note;
+    L.noteHz[lane] = o.frequency;
+    L.here[lane] = here;
+    L.next[lane] = next;
+    L.bendEnd[lane] = notes[clampNote(note + in.bendOffset)];
     L.driftMain[lane] = stepDrift(o.driftMain, e, sampleRate, bound);
 
-    if (role == Role::modulated)
+    // Oscillator 2 as its own step left it in masterLanes; its main generator steps a second
+    // time.
+    if (role == Role::modulated && in.sync > 0.5f)
     {
-        L.fmSource[lane] = v.osc3Output;
-        if (in.sync > 0.5f)
-        {
-            // Oscillator 2 as its own step left it (prepared in masterLanes when it ran this
-            // sample); its main generator steps a second time.
-            float masterTuned, masterSemitone, masterToNextNote;
-            if (masterLanes != nullptr)
-            {
-                masterTuned = masterLanes->frequency[lane];
-                masterSemitone = masterLanes->semitone[lane];
-                masterToNextNote = masterLanes->toNextNoteAfterGlide[lane];
-            }
-            else
-            {
-                const int m = v.osc2NoteIndex;
-                const float mHere = notes[clampNote(m)], mNext = notes[clampNote(m + 1)];
-                const float mBendEnd = notes[clampNote(m + in.bendOffset)];
-                const float mBendHz = bend > 0.0f ? bend * (mBendEnd - mHere) : bend * (mHere - mBendEnd);
-                masterSemitone = mNext - mHere;
-                masterTuned = v.osc2Frequency + masterSemitone * in.osc[1].fineTune * 0.01f + mBendHz;
-                masterToNextNote = mNext - v.osc2Frequency;
-            }
-            L.master[lane] = masterTuned + stepDrift(v.osc2DriftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
-            L.masterToNextNote[lane] = masterToNextNote;
-        }
+        const float masterSemitone = masterLanes.next[lane] - masterLanes.here[lane];
+        L.masterDrift[lane] = stepDrift(v.osc2DriftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
     }
 
     if (own.unison > 0.0f)
@@ -274,8 +248,6 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
         L.driftB[lane] = stepDrift(o.driftB, e, sampleRate, bound);
     }
 
-    // An upward bend reads the tables of the note it bends toward, so it stays band-limited.
-    L.tableNote[lane] = clampNote(note + in.tableBend);
     L.mix[lane] = o.mix;
     L.phase[lane] = o.phase;
     L.pulsePhase[lane] = o.pulsePhase;
@@ -283,6 +255,19 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
     L.pulsePhaseA[lane] = o.unisonPulsePhaseA;
     L.phaseB[lane] = o.unisonPhaseB;
     L.pulsePhaseB[lane] = o.unisonPulsePhaseB;
+}
+
+// For oscillator 1 rendered on its own with sync, what oscillator 2's voice step would leave
+// in its lanes, from its note and frequency as they stand (it neither glides nor drifts here).
+void prepareMasterOnItsOwn(const SynthVoice& v, OscillatorLanes& L, int lane, int bendOffset) noexcept
+{
+    const float* const notes = v.parentEngine->noteFrequencies;
+    const int m = v.osc2NoteIndex;
+    L.note[lane] = m;
+    L.noteHz[lane] = v.osc2Frequency;
+    L.here[lane] = notes[clampNote(m)];
+    L.next[lane] = notes[clampNote(m + 1)];
+    L.bendEnd[lane] = notes[clampNote(m + bendOffset)];
 }
 
 KESTAVON_ALWAYS_INLINE void finishOscillator(const OscillatorSlot& o, const OscillatorLanes& L, int lane) noexcept
@@ -383,13 +368,45 @@ inline void prefetchLanes(const float* waveTable, const int32_t* table, const fl
 #endif
 }
 
+// The tuning of every lane from the note its voice step left: the bend toward the note the
+// wheel reaches, fine tune, the distance to the next note for the LFO pitch term, and the
+// note of the tables read. Oscillator 1 adds oscillator 2's frequency (tuned before it) for
+// sync.
+template <Role role>
+KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, float fineTune,
+                                      const OscillatorLanes& masterLanes, int count) noexcept
+{
+    const float bend = in.bend;
+    const int tableBend = in.tableBend;
+    for (int l = 0; l < count; ++l)
+    {
+        const float noteHz = L.noteHz[l], here = L.here[l], next = L.next[l], bendEnd = L.bendEnd[l];
+        const float bendHz = bend > 0.0f ? bend * (bendEnd - here) : bend * (here - bendEnd);
+        const float semitone = next - here;
+        L.semitone[l] = semitone;
+        L.frequency[l] = noteHz + semitone * fineTune * 0.01f + bendHz;
+        L.toNextNoteAfterGlide[l] = next - noteHz;
+        // An upward bend reads the tables of the note it bends toward, so it stays band-limited.
+        L.tableNote[l] = clampNote(L.note[l] + tableBend);
+    }
+    if (role == Role::modulated && in.sync > 0.5f)
+        for (int l = 0; l < count; ++l)
+            L.master[l] = masterLanes.frequency[l] + L.masterDrift[l];
+}
+
 // One oscillator's sample in every lane, from what prepareOscillator left there: shape, LFO
 // amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
 // phase updates and the table reads. Reads use the phases from before this sample's update.
 template <Role role>
-KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, const SampleInputs::Oscillator& own,
-                        const float* waveTable, int count, float unisonDown, float unisonUp) noexcept
+KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
+                                               const SampleInputs::Oscillator& own, const float* waveTable,
+                                               const OscillatorLanes& masterLanes, const float* fmSource,
+                                               int count, float unisonDown, float unisonUp) noexcept
 {
+    tuneLanes<role>(L, in, own.fineTune, masterLanes, count);
+    // Oscillator 1 takes its LFO pitch from after its glide step.
+    const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
+
     constexpr int stride = SynthEngine::waveTableStride;
     const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
     const float tableStep = in.tableStep;
@@ -444,7 +461,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
 
     if (pitchModulated)
         for (int l = 0; l < count; ++l)
-            lfoPitch[l] = L.toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
+            lfoPitch[l] = toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
     else
         for (int l = 0; l < count; ++l)
             lfoPitch[l] = 0.0f;
@@ -452,7 +469,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
         inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
     if (fm)
         for (int l = 0; l < count; ++l)
-            inc[l] += L.fmSource[l] * 50.0f;
+            inc[l] += fmSource[l] * 50.0f;
 
     // The LFO's third destination is either amplitude or read phase.
     if (ampModulated)
@@ -481,7 +498,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
         alignas(32) LaneFloats masterInc;
         if (masterPitchModulated)
             for (int l = 0; l < count; ++l)
-                masterInc[l] = L.masterToNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
+                masterInc[l] = masterLanes.toNextNoteAfterGlide[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
                                + tableStep * L.master[l];
         else
             for (int l = 0; l < count; ++l)
@@ -584,8 +601,15 @@ float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, int index) noe
     const auto inputs = currentOscillatorInputs(e);
     const auto& in = inputs.oscillators;
     auto& L = e.voiceLanes.oscillators[index];
-    prepareOscillator<role>(v, o, in, in.osc[index], L, 0);
-    runOscillatorLanes<role>(L, in, in.osc[index], e.waveTable, 1, o.unisonDown, o.unisonUp);
+    auto& master = e.voiceLanes.oscillators[1];
+    if (role == Role::modulated && in.sync > 0.5f)
+    {
+        prepareMasterOnItsOwn(v, master, 0, in.bendOffset);
+        tuneLanes<Role::plain>(master, in, in.osc[1].fineTune, master, 1);
+    }
+    prepareOscillator<role>(v, o, in, in.osc[index], L, 0, master);
+    L.fmSource[0] = v.osc3Output;
+    runOscillatorLanes<role>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1, o.unisonDown, o.unisonUp);
     finishOscillator(o, L, 0);
     return L.out[0];
 }
@@ -637,10 +661,10 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
 void SynthVoice::prepareOscillators(const SampleInputs& inputs, VoiceLanes& lanes, int lane) noexcept
 {
     const auto& in = inputs.oscillators;
-    prepareOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2], lanes.oscillators[2], lane);
-    prepareOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1], lanes.oscillators[1], lane);
-    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane,
-                                       &lanes.oscillators[1]);
+    auto& master = lanes.oscillators[1];
+    prepareOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2], lanes.oscillators[2], lane, master);
+    prepareOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1], master, lane, master);
+    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane, master);
 }
 
 void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept
@@ -658,11 +682,11 @@ KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleIn
     auto& osc1 = lanes.oscillators[0];
     auto& osc2 = lanes.oscillators[1];
     auto& osc3 = lanes.oscillators[2];
-    runOscillatorLanes<Role::fmSource>(osc3, in, in.osc[2], waveTable, count, 0.019523559f, 0.019912209f);
-    for (int l = 0; l < count; ++l)
-        osc1.fmSource[l] = osc3.out[l];
-    runOscillatorLanes<Role::plain>(osc2, in, in.osc[1], waveTable, count, 0.06288439f, 0.06216538f);
-    runOscillatorLanes<Role::modulated>(osc1, in, in.osc[0], waveTable, count, 0.11002313f, 0.10745242f);
+    runOscillatorLanes<Role::fmSource>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count, 0.019523559f,
+                                       0.019912209f);
+    runOscillatorLanes<Role::plain>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count, 0.06288439f, 0.06216538f);
+    runOscillatorLanes<Role::modulated>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count, 0.11002313f,
+                                        0.10745242f);
 }
 
 float SynthVoice::renderOscillator1() noexcept

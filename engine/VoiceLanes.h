@@ -39,24 +39,37 @@ namespace kestavon
 // Lane arrays start on 32-byte boundaries, the width of the AVX2 build's vectors.
 constexpr int maxVoiceLanes = 16;
 
-// One oscillator of every lane: what its voice step prepared, the phases going in and out,
-// and the sample coming out.
+// One oscillator of every lane: what its voice step prepared, the tuning worked out from it
+// in the lane loops, the phases going in and out, and the sample coming out.
 struct OscillatorLanes
 {
     alignas(32) float lfo[maxVoiceLanes] = {};
-    alignas(32) float toNextNote[maxVoiceLanes] = {};   // next note's Hz minus the glided frequency, for the LFO pitch term
-    alignas(32) float toNextNoteAfterGlide[maxVoiceLanes] = {}; // the same after this sample's glide step
-    alignas(32) float frequency[maxVoiceLanes] = {};    // tuned frequency before drift
-    alignas(32) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
+    // From the voice step: the (glided) note and its frequency, the table frequencies of the
+    // note, the one above it and the one the pitch wheel reaches, and the drift.
+    alignas(32) int32_t note[maxVoiceLanes] = {};
+    alignas(32) float noteHz[maxVoiceLanes] = {};
+    alignas(32) float here[maxVoiceLanes] = {};
+    alignas(32) float next[maxVoiceLanes] = {};
+    alignas(32) float bendEnd[maxVoiceLanes] = {};
     alignas(32) float driftMain[maxVoiceLanes] = {};
     alignas(32) float driftA[maxVoiceLanes] = {};
     alignas(32) float driftB[maxVoiceLanes] = {};
     alignas(32) float mix[maxVoiceLanes] = {};          // working mix level as the voice found it
+    // Oscillators 2 and 3: next note's Hz minus the frequency before this sample's glide
+    // step, for the LFO pitch term (oscillator 1 takes toNextNoteAfterGlide).
+    alignas(32) float toNextNote[maxVoiceLanes] = {};
+    // Worked out in the lane loops from the above.
+    alignas(32) float toNextNoteAfterGlide[maxVoiceLanes] = {}; // next note's Hz minus the glided frequency
+    alignas(32) float frequency[maxVoiceLanes] = {};    // tuned frequency before drift
+    alignas(32) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
     alignas(32) int32_t tableNote[maxVoiceLanes] = {};  // note of the triangle and saw tables read
-    // Oscillator 1 only: oscillator 3's output (linear FM) and oscillator 2's cycle (sync).
+    // Oscillator 1 only: oscillator 3's output when oscillator 1 renders on its own (linear
+    // FM; otherwise it reads oscillator 3's lanes), and for sync oscillator 2's main drift as
+    // its second step of the sample left it, and from that oscillator 2's frequency with its
+    // drift.
     alignas(32) float fmSource[maxVoiceLanes] = {};
-    alignas(32) float master[maxVoiceLanes] = {};        // oscillator 2's frequency with its drift
-    alignas(32) float masterToNextNote[maxVoiceLanes] = {};
+    alignas(32) float masterDrift[maxVoiceLanes] = {};
+    alignas(32) float master[maxVoiceLanes] = {};
 
     // In: the phases before this sample. Out: the phases after it.
     alignas(32) float phase[maxVoiceLanes] = {};
