@@ -288,12 +288,14 @@ using LaneInts = int32_t[maxVoiceLanes];
 
 // Moves the phases of every lane by their increments inside their periods: the single
 // conditional step in the loop, and the slow wrap (a period that shrank under the phase, a
-// phase running backwards) afterwards for the rare lane that needs it.
-inline void advanceLanes(float* phase, const float* inc, const float* period, int count) noexcept
+// phase running backwards) afterwards for the rare lane that needs it. The unused lanes are
+// wrapped too, so that whatever they hold stays a phase inside its cycle.
+template <int lanes>
+inline void advanceLanes(float* phase, const float* inc, const float* period) noexcept
 {
     alignas(32) int32_t outside[maxVoiceLanes];
     int anyOutside = 0;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float p = phase[l] + inc[l];
         const float down = p - period[l], up = p + period[l];
@@ -303,7 +305,7 @@ inline void advanceLanes(float* phase, const float* inc, const float* period, in
         anyOutside |= outside[l];
     }
     if (anyOutside != 0)
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             if (outside[l] != 0)
                 phase[l] = wrapPhase(phase[l], period[l]);
 }
@@ -372,13 +374,13 @@ inline void prefetchLanes(const float* waveTable, const int32_t* table, const fl
 // wheel reaches, fine tune, the distance to the next note for the LFO pitch term, and the
 // note of the tables read. Oscillator 1 adds oscillator 2's frequency (tuned before it) for
 // sync.
-template <Role role>
+template <Role role, int lanes>
 KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, float fineTune,
-                                      const OscillatorLanes& masterLanes, int count) noexcept
+                                      const OscillatorLanes& masterLanes) noexcept
 {
     const float bend = in.bend;
     const int tableBend = in.tableBend;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float noteHz = L.noteHz[l], here = L.here[l], next = L.next[l], bendEnd = L.bendEnd[l];
         const float bendHz = bend > 0.0f ? bend * (bendEnd - here) : bend * (here - bendEnd);
@@ -390,20 +392,20 @@ KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Os
         L.tableNote[l] = clampNote(L.note[l] + tableBend);
     }
     if (role == Role::modulated && in.sync > 0.5f)
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             L.master[l] = masterLanes.frequency[l] + L.masterDrift[l];
 }
 
 // One oscillator's sample in every lane, from what prepareOscillator left there: shape, LFO
 // amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
 // phase updates and the table reads. Reads use the phases from before this sample's update.
-template <Role role>
+template <Role role, int lanes>
 KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
                                                const SampleInputs::Oscillator& own, const float* waveTable,
                                                const OscillatorLanes& masterLanes, const float* fmSource,
                                                int count, float unisonDown, float unisonUp) noexcept
 {
-    tuneLanes<role>(L, in, own.fineTune, masterLanes, count);
+    tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
     // Oscillator 1 takes its LFO pitch from after its glide step.
     const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
 
@@ -428,7 +430,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     // Choices that hold for the whole sample stay outside the loops, so each loop is one
     // straight run of arithmetic and picks.
     // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float shaped = shape + L.lfo[l] * shaperDepth * lfoShapeAmount;
         const float high = shaped > 100.0f ? 100.0f : shaped;
@@ -436,7 +438,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
         u[l] = m;
         segment[l] = static_cast<int>(m);
     }
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float m = u[l];
         const int s = segment[l];
@@ -449,7 +451,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     }
     // Segment 0 reads the sine, 1 the triangle, the others the saw; the pulse read is the
     // triangle in segment 0 and the reversed saw beyond.
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const int s = segment[l];
         const int triangle = (triangleTables + L.tableNote[l]) * stride;
@@ -460,33 +462,33 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     }
 
     if (pitchModulated)
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             lfoPitch[l] = toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
     else
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             lfoPitch[l] = 0.0f;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
         inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
     if (fm)
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             inc[l] += fmSource[l] * 50.0f;
 
     // The LFO's third destination is either amplitude or read phase.
     if (ampModulated)
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             ampMod[l] = L.lfo[l] * ampDepth * lfoDest4 * 0.01f;
     else
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             ampMod[l] = 0.0f;
     if (phaseModulated)
     {
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             readOffset[l] = static_cast<int>(lfoDest4Phase * (L.lfo[l] * ampDepth) + phaseOffset);
     }
     else
     {
         const int fixedOffset = static_cast<int>(lfoDest4Phase * 0.0f + phaseOffset);
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
             readOffset[l] = fixedOffset;
     }
 
@@ -497,13 +499,13 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     {
         alignas(32) LaneFloats masterInc;
         if (masterPitchModulated)
-            for (int l = 0; l < count; ++l)
+            for (int l = 0; l < lanes; ++l)
                 masterInc[l] = masterLanes.toNextNoteAfterGlide[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
                                + tableStep * L.master[l];
         else
-            for (int l = 0; l < count; ++l)
+            for (int l = 0; l < lanes; ++l)
                 masterInc[l] = 0.0f + tableStep * L.master[l];
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
         {
             const float synced = inc[l] / masterInc[l] * static_cast<float>(tableLength);
             const bool locks = (L.master[l] > 0.0f) & (masterInc[l] > minimumSyncIncrement) & (synced > 0.0f)
@@ -514,11 +516,11 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
 
     // Reads use the phases from before this update.
     alignas(32) LaneFloats p, q;
-    readLanes<true, false>(waveTable, phaseTable, nullptr, L.phase, readOffset, p, count);
-    readLanes<true, true>(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, count);
+    readLanes<true, false>(waveTable, phaseTable, nullptr, L.phase, readOffset, p, lanes);
+    readLanes<true, true>(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, lanes);
 
     alignas(32) LaneFloats sample;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float m = u[l];
         const int s = segment[l];
@@ -532,19 +534,19 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
         sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
     }
 
-    advanceLanes(L.phase, inc, period, count);
-    pulseLanes(L.pulsePhase, L.phase, pulseOffset, segment, count);
+    advanceLanes<lanes>(L.phase, inc, period);
+    pulseLanes(L.pulsePhase, L.phase, pulseOffset, segment, lanes);
 
     if (unison > 0.0f)
     {
         alignas(32) LaneFloats a, a2, b, b2;
-        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseA, nullptr, a, count);
-        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, nullptr, a2, count);
-        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseB, nullptr, b, count);
-        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, nullptr, b2, count);
+        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseA, nullptr, a, lanes);
+        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, nullptr, a2, lanes);
+        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseB, nullptr, b, lanes);
+        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, nullptr, b2, lanes);
 
         alignas(32) LaneFloats incA, incB;
-        for (int l = 0; l < count; ++l)
+        for (int l = 0; l < lanes; ++l)
         {
             const float m = u[l];
             const int s = segment[l];
@@ -560,13 +562,13 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
             incB[l] = tableStep * (L.driftB[l] + frequency + semitone * unisonUp * unison) + lfoPitch[l];
         }
 
-        advanceLanes(L.phaseA, incA, period, count);
-        advanceLanes(L.phaseB, incB, period, count);
-        pulseLanes(L.pulsePhaseA, L.phaseA, pulseOffset, segment, count);
-        pulseLanes(L.pulsePhaseB, L.phaseB, pulseOffset, segment, count);
+        advanceLanes<lanes>(L.phaseA, incA, period);
+        advanceLanes<lanes>(L.phaseB, incB, period);
+        pulseLanes(L.pulsePhaseA, L.phaseA, pulseOffset, segment, lanes);
+        pulseLanes(L.pulsePhaseB, L.phaseB, pulseOffset, segment, lanes);
     }
 
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
         L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * 0.1f;
 
     // The tables are larger than the nearer caches and every read point moves on by a cache
@@ -605,11 +607,12 @@ float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, int index) noe
     if (role == Role::modulated && in.sync > 0.5f)
     {
         prepareMasterOnItsOwn(v, master, 0, in.bendOffset);
-        tuneLanes<Role::plain>(master, in, in.osc[1].fineTune, master, 1);
+        tuneLanes<Role::plain, vectorLanes>(master, in, in.osc[1].fineTune, master);
     }
     prepareOscillator<role>(v, o, in, in.osc[index], L, 0, master);
     L.fmSource[0] = v.osc3Output;
-    runOscillatorLanes<role>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1, o.unisonDown, o.unisonUp);
+    runOscillatorLanes<role, vectorLanes>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1, o.unisonDown,
+                                          o.unisonUp);
     finishOscillator(o, L, 0);
     return L.out[0];
 }
@@ -675,18 +678,33 @@ void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept
     osc3Output = lanes.oscillators[2].out[lane];
 }
 
+namespace
+{
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void renderOscillators(VoiceLanes& voiceLanes, const SampleInputs::Oscillators& in,
+                                              const float* waveTable, int count) noexcept
+{
+    auto& osc1 = voiceLanes.oscillators[0];
+    auto& osc2 = voiceLanes.oscillators[1];
+    auto& osc3 = voiceLanes.oscillators[2];
+    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count, 0.019523559f,
+                                              0.019912209f);
+    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count, 0.06288439f,
+                                           0.06216538f);
+    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count, 0.11002313f,
+                                               0.10745242f);
+}
+} // namespace
+
 KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable,
                                                int count) noexcept
 {
-    const auto& in = inputs.oscillators;
-    auto& osc1 = lanes.oscillators[0];
-    auto& osc2 = lanes.oscillators[1];
-    auto& osc3 = lanes.oscillators[2];
-    runOscillatorLanes<Role::fmSource>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count, 0.019523559f,
-                                       0.019912209f);
-    runOscillatorLanes<Role::plain>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count, 0.06288439f, 0.06216538f);
-    runOscillatorLanes<Role::modulated>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count, 0.11002313f,
-                                        0.10745242f);
+    // A loop of a fixed length compiles to straight vector code, without the remainder loops
+    // and checks that an open count needs.
+    if (count <= vectorLanes)
+        renderOscillators<vectorLanes>(lanes, inputs.oscillators, waveTable, count);
+    else
+        renderOscillators<maxVoiceLanes>(lanes, inputs.oscillators, waveTable, count);
 }
 
 float SynthVoice::renderOscillator1() noexcept
