@@ -128,6 +128,9 @@ using LaneFloats = float[maxVoiceLanes];
 // The cutoff of one filter in every lane: the octave terms on top of the knob and the
 // tracking, through powf, limited to 20 Hz .. the filter's maximum. A lane whose working LFO
 // rate has stopped sees neither LFO nor depth, and its voice's LFO output reads 0 from here on.
+// Like the oscillators, the loops run over whole vectors of lanes (VoiceLanes.h); powf runs for
+// the sounding lanes only.
+template <int lanes>
 void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob, int count) noexcept
 {
     alignas(32) LaneFloats exponent;
@@ -135,7 +138,7 @@ void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Fil
     const float velocityOctaves = in.velocityOctaves, aftertouchOctaves = in.aftertouchOctaves;
     const float envelopeAmount = f.envelopeAmount;
     const bool lfoRouted = f.lfoRouted, velocityRouted = f.velocityRouted, aftertouchRouted = f.aftertouchRouted;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const bool stopped = F.lfoRate[l] <= 0.0f;
         const float depth = stopped ? 0.0f : filterDepth;
@@ -154,7 +157,7 @@ void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Fil
     for (int l = 0; l < count; ++l)
         F.cutoff[l] = std::pow(2.0f, exponent[l]);
     const float maximum = f.maximum;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
         F.cutoff[l] = std::max(std::min(F.cutoff[l], maximum), 20.0f);
 }
 
@@ -174,9 +177,10 @@ inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLane
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's
 // frequency going in.
-void trackingLanes(FilterLanes& F, int tracking, int count) noexcept
+template <int lanes>
+void trackingLanes(FilterLanes& F, int tracking) noexcept
 {
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float tracked = filterLog2(F.tracking[l] * 0.33333334f) - filterLog2Offset;
         F.tracking[l] = tracking == 0 ? tracked : (tracking == 1 ? tracked * 0.5f : 4.3333335f);
@@ -189,15 +193,15 @@ namespace
 {
 // One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
 // filter's inverse Q, and the first stage run on F.signal in place.
-template <typename CoefficientRule>
+template <int lanes, typename CoefficientRule>
 KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f,
                                         BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
                                         int count) noexcept
 {
-    cutoffLanes(F, in, f, f.knobOctaves, count);
+    cutoffLanes<lanes>(F, in, f, f.knobOctaves, count);
     const float sampleRate = in.sampleRate;
     const double q = f.inverseQ;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const double angle = filterAngle(F.cutoff[l], sampleRate);
         const auto c = rule(angle, filterSine(angle) * q * 0.5);
@@ -206,23 +210,35 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, 
         k.b1[l] = c.b1;
         k.b2[l] = c.b2;
     }
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
         F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l);
+}
+
+template <int lanes>
+void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+{
+    auto& k = F.lowPass;
+    filterLanes<lanes>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, count);
+    if (in.twoStageLowPass)
+        for (int l = 0; l < lanes; ++l)
+            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l);
 }
 } // namespace
 
 void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
 {
-    auto& k = F.lowPass;
-    filterLanes(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, count);
-    if (in.twoStageLowPass)
-        for (int l = 0; l < count; ++l)
-            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l);
+    if (count <= vectorLanes)
+        lowPassLanes<vectorLanes>(F, in, count);
+    else
+        lowPassLanes<maxVoiceLanes>(F, in, count);
 }
 
 void highPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
 {
-    filterLanes(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
+    if (count <= vectorLanes)
+        filterLanes<vectorLanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
+    else
+        filterLanes<maxVoiceLanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
 }
 
 void SynthVoice::prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
@@ -278,7 +294,10 @@ void SynthVoice::finishFilters(const SampleInputs& in, const VoiceLanes& lanes, 
 
 void trackingLanes(VoiceLanes& lanes, const SampleInputs& in, int count) noexcept
 {
-    trackingLanes(lanes.filters, in.tracking, count);
+    if (count <= vectorLanes)
+        trackingLanes<vectorLanes>(lanes.filters, in.tracking);
+    else
+        trackingLanes<maxVoiceLanes>(lanes.filters, in.tracking);
 }
 
 float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
@@ -287,8 +306,8 @@ float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
     const auto in = currentFilterInputs(engine);
     auto& lanes = engine.voiceLanes;
     prepareFilters(in, lanes, 0);
-    trackingLanes(lanes.filters, in.tracking, 1);
-    cutoffLanes(lanes.filters, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), 1);
+    trackingLanes<vectorLanes>(lanes.filters, in.tracking);
+    cutoffLanes<vectorLanes>(lanes.filters, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), 1);
     lfoOutput = lanes.filters.lfo[0];
     return lanes.filters.cutoff[0];
 }
@@ -303,7 +322,7 @@ float runOneFilter(SynthVoice& voice, float x, bool lowPass) noexcept
     in.highPassOn = !lowPass;
     auto& lanes = engine.voiceLanes;
     voice.prepareFilters(in, lanes, 0);
-    trackingLanes(lanes.filters, in.tracking, 1);
+    trackingLanes<vectorLanes>(lanes.filters, in.tracking);
     lanes.filters.signal[0] = x;
     if (lowPass)
         lowPassLanes(lanes.filters, in, 1);

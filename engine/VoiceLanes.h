@@ -38,11 +38,12 @@ namespace kestavon
 // the order, that the voice would compute on its own, so nothing about the sound changes.
 // Lane arrays start on 32-byte boundaries, the width of the AVX2 build's vectors.
 //
-// The oscillator loops run over whole vectors of eight or sixteen lanes, whatever the number
-// of sounding voices: the lanes past the last sounding voice hold what earlier samples left
-// there (or zeros) and are computed but never read back. Nothing they compute reaches memory
-// outside the lane arrays, and every table read they make stays inside the wave-table set
-// (table notes are always clamped when stored).
+// The oscillator and filter loops run over whole vectors of eight or sixteen lanes, whatever
+// the number of sounding voices: the lanes past the last sounding voice hold what earlier
+// samples left there (or zeros) and are computed but never read back. Nothing they compute
+// reaches memory outside the lane arrays, every table read they make stays inside the
+// wave-table set (table notes are always clamped when stored), and calls into the maths
+// library (powf) are made for the sounding lanes only.
 constexpr int maxVoiceLanes = 16;
 constexpr int vectorLanes = 8;
 
