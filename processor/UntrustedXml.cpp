@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace kestavon
 {
@@ -34,13 +35,36 @@ bool hasInstructionAfterDeclaration(const juce::String& text)
     }
     return rest.contains("<?");
 }
+// True when some element names an attribute twice. Such a document is not well-formed XML, but
+// JUCE's parser keeps both: a reader of the element sees the first, a ValueTree made from it
+// the last, so one file would mean two different sounds.
+bool repeatsAnAttribute(const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+    while (!pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        const int count = element->getNumAttributes();
+        for (int i = 1; i < count; ++i)
+            for (int j = 0; j < i; ++j)
+                if (element->getAttributeName(i) == element->getAttributeName(j))
+                    return true;
+        for (const auto* child : element->getChildIterator())
+            pending.push_back(child);
+    }
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml(const juce::String& text)
 {
     if (hasInstructionAfterDeclaration(text))
         return nullptr;
-    return juce::parseXML(text);
+    auto document = juce::parseXML(text);
+    if (document != nullptr && repeatsAnAttribute(*document))
+        return nullptr;
+    return document;
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file)

@@ -10,10 +10,11 @@ namespace kestavon
 // XML that comes from outside (a host's state block, a preset file) is checked before JUCE's
 // parser sees it. The parser of this JUCE version loops forever on a processing instruction
 // followed by text inside an element, and its text conversion reads past the end of a buffer
-// that ends inside a UTF-8 sequence. Such input is refused (nullptr); this system never writes it.
+// that ends inside a UTF-8 sequence; it also keeps an attribute named twice in one element. Such
+// input is refused (nullptr); this system never writes it.
 
 // The document in text, or nullptr when the text holds a processing instruction anywhere but in
-// the declaration that opens it, or does not parse.
+// the declaration that opens it, does not parse, or names an attribute twice in one element.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml(const juce::String& text);
 
 // The document in a file (UTF-8, optionally with a byte-order mark, or UTF-16 with one), or

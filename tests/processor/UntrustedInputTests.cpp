@@ -92,6 +92,22 @@ TEST_F(PresetTest, PresetFileOrStateWithAnInstructionInsideChangesNothing)
     }
 }
 
+TEST_F(PresetTest, PresetFileOrStateNamingAnAttributeTwiceChangesNothing)
+{
+    // JUCE keeps both values; the parameter would read one and the saved tree the other.
+    const juce::String twice = "<?xml version=\"1.0\"?><Kestavon><PARAM id=\"OSC1_1\" value=\"50\" value=\"90\"/></Kestavon>";
+    EXPECT_EQ(kestavon::parseUntrustedXml(twice), nullptr);
+    EXPECT_NE(kestavon::parseUntrustedXml(twice.replace("value=\"90\"", "other=\"90\"")), nullptr);
+
+    write("Twice.kvpreset", twice);
+    auto processor = makeProcessor();
+    set(*processor, "OSC1_1", 12.0f);
+    EXPECT_FALSE(processor->loadPresetFile("Twice", 0));
+    const auto block = stateBlock(twice.toStdString());
+    processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
+}
+
 TEST_F(PresetTest, StateWhoseTextEndsInsideAUtf8SequenceIsRefused)
 {
     auto processor = makeProcessor();
