@@ -6,18 +6,18 @@ namespace kestavon::editor
 {
 namespace
 {
-    constexpr ControlSpec control(ControlKind kind, const char* id, const char* caption, const char* help,
+    constexpr ControlEntry control(ControlKind kind, const char* id, const char* caption, const char* help,
                                   Panel panel, int row, int column)
     {
         return { id, kind, caption, help, panel, row, column };
     }
 
-    constexpr ControlSpec knob(const char* id, const char* caption, const char* help, Panel panel, int row, int column)
+    constexpr ControlEntry knob(const char* id, const char* caption, const char* help, Panel panel, int row, int column)
     {
         return control(ControlKind::Knob, id, caption, help, panel, row, column);
     }
 
-    constexpr ControlSpec lever(const char* id, const char* caption, const char* help, Panel panel, int row, int column)
+    constexpr ControlEntry lever(const char* id, const char* caption, const char* help, Panel panel, int row, int column)
     {
         return control(ControlKind::Lever, id, caption, help, panel, row, column);
     }
@@ -35,7 +35,7 @@ namespace
 
 using P = Panel;
 
-const std::array<ControlSpec, numControls> controlCatalogue = { {
+const std::array<ControlEntry, numControls> controlCatalogue = { {
     control(ControlKind::LfoShapeKnob, "LFO_1", nullptr,
             "LFO Wave Shape: Selects Triangle, Sawtooth, Sawtooth once, Ramp, Ramp once, Square, Sine, and Sample & Hold.",
             P::Lfo, 0, 0).loweredBy(24),

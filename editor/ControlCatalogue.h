@@ -25,7 +25,7 @@ enum class ControlKind
 
 // One control of the main window: the parameter it is bound to, how it looks, what it says and
 // where it sits. Built with the helpers below so that every row reads as one line of intent.
-struct ControlSpec
+struct ControlEntry
 {
     const char* parameterID;
     ControlKind kind;
@@ -42,12 +42,12 @@ struct ControlSpec
     int cellOffsetY = 0;            // design pixels below the cell's top
     bool shownByRateRule = false;   // one of the two LFO rate knobs: LFO_BPM decides which is a child
 
-    constexpr ControlSpec named(const char* name) const { auto s = *this; s.componentName = name; return s; }
-    constexpr ControlSpec logarithmicCutoff() const { auto s = *this; s.logarithmic = true; return s; }
-    constexpr ControlSpec skewedAbout(float midPoint) const { auto s = *this; s.skewMidPoint = midPoint; return s; }
-    constexpr ControlSpec loweredBy(int designPixels) const { auto s = *this; s.cellOffsetY = designPixels; return s; }
-    constexpr ControlSpec lfoRateKnob() const { auto s = *this; s.shownByRateRule = true; return s; }
-    constexpr ControlSpec labelledWithoutLamp(const char* upper, const char* lower) const
+    constexpr ControlEntry named(const char* name) const { auto s = *this; s.componentName = name; return s; }
+    constexpr ControlEntry logarithmicCutoff() const { auto s = *this; s.logarithmic = true; return s; }
+    constexpr ControlEntry skewedAbout(float midPoint) const { auto s = *this; s.skewMidPoint = midPoint; return s; }
+    constexpr ControlEntry loweredBy(int designPixels) const { auto s = *this; s.cellOffsetY = designPixels; return s; }
+    constexpr ControlEntry lfoRateKnob() const { auto s = *this; s.shownByRateRule = true; return s; }
+    constexpr ControlEntry labelledWithoutLamp(const char* upper, const char* lower) const
     {
         auto s = *this;
         s.leverItems[0] = upper;
@@ -61,7 +61,7 @@ inline constexpr int numControls = 63;
 
 // Every parameter control of the main window, in the order the window sets them up (which is
 // also their stacking order). Each row binds its control to the parameter of the same ID.
-extern const std::array<ControlSpec, numControls> controlCatalogue;
+extern const std::array<ControlEntry, numControls> controlCatalogue;
 
 // Position of a parameter ID in controlCatalogue, or -1.
 int findControl(const char* parameterID) noexcept;

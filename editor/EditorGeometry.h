@@ -45,16 +45,16 @@ inline juce::Rectangle<int> panelBounds(Panel panel)
     return { panelColumnX[column], panelRowY[index / panelColumnCount], panelColumnWidth[column], panelHeight };
 }
 
-inline juce::Rectangle<int> controlBounds(const ControlSpec& spec)
+inline juce::Rectangle<int> controlBounds(const ControlEntry& entry)
 {
-    const auto panel = panelBounds(spec.panel);
-    return { panel.getX() + cellInsetX + cellPitchX * spec.column,
-             panel.getY() + cellRowOffsetY[spec.row] + spec.cellOffsetY, cellWidth, cellHeight };
+    const auto panel = panelBounds(entry.panel);
+    return { panel.getX() + cellInsetX + cellPitchX * entry.column,
+             panel.getY() + cellRowOffsetY[entry.row] + entry.cellOffsetY, cellWidth, cellHeight };
 }
 
-inline juce::Rectangle<int> captionBounds(const ControlSpec& spec)
+inline juce::Rectangle<int> captionBounds(const ControlEntry& entry)
 {
-    const auto cell = controlBounds(spec);
+    const auto cell = controlBounds(entry);
     return { cell.getX() - (captionWidth - cellWidth) / 2, cell.getBottom(), captionWidth, captionHeight };
 }
 

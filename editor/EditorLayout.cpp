@@ -43,19 +43,19 @@ void KestavonAudioProcessorEditor::resized()
     const auto captionFont = themeFont.withHeight(w * captionFontPerWidth);
     for (size_t i = 0; i < controls.size(); ++i)
     {
-        const auto& spec = controlCatalogue[i];
+        const auto& entry = controlCatalogue[i];
         auto& controlGroup = controls[i];
 
         controlGroup.visit([&](auto& control) {
-            control.setBounds(g::scaled(g::controlBounds(spec), w));
+            control.setBounds(g::scaled(g::controlBounds(entry), w));
             if constexpr (std::is_same_v<std::decay_t<decltype(control)>, KnobSlider>)
                 control.setTextBoxStyle(juce::Slider::TextBoxBelow, false, g::scaled(knobTextBoxWidth, w),
                                         g::scaled(knobTextBoxHeight, w));
         });
 
-        if (spec.caption != nullptr)
+        if (entry.caption != nullptr)
         {
-            controlGroup.caption.setBounds(g::scaled(g::captionBounds(spec), w));
+            controlGroup.caption.setBounds(g::scaled(g::captionBounds(entry), w));
             controlGroup.caption.setFont(captionFont);
         }
     }

@@ -18,7 +18,7 @@ constexpr const char* syncRateID = "LFO_3b";
 constexpr int presetRefreshDelayMs = 100;
 constexpr float presetButtonReferenceWidth = 422.0f;
 
-struct HeaderButtonSpec
+struct HeaderButtonEntry
 {
     ImageMenuButton KestavonAudioProcessorEditor::*button;
     const char* componentID;
@@ -27,7 +27,7 @@ struct HeaderButtonSpec
 };
 
 // In the order they are set up.
-const HeaderButtonSpec headerButtons[] = {
+const HeaderButtonEntry headerButtons[] = {
     { &KestavonAudioProcessorEditor::saveButton, "button_SAVE", 1, "Save presets and create sub folders." },
     { &KestavonAudioProcessorEditor::settingsButton, "button_SETTINGS", 0, "Settings Menu." },
     { &KestavonAudioProcessorEditor::aboutButton, "button_ABOUT", 2, "About Kestavon: version, credits and web site." },
@@ -113,14 +113,14 @@ void KestavonAudioProcessorEditor::initialiseComponents()
     for (size_t i = 0; i < controls.size(); ++i)
         setUpControl(controlCatalogue[i], controls[i]);
 
-    for (const auto& spec : headerButtons)
+    for (const auto& entry : headerButtons)
     {
-        auto& button = this->*spec.button;
-        button.setComponentID(spec.componentID);
+        auto& button = this->*entry.button;
+        button.setComponentID(entry.componentID);
         button.addListener(this);
         addAndMakeVisible(button);
-        button.setButtonKind(spec.kind);
-        button.setHelpText(spec.helpText);
+        button.setButtonKind(entry.kind);
+        button.setHelpText(entry.helpText);
     }
 
     helpLabel.setText(theme->getDefaultHelpText(), juce::dontSendNotification);
@@ -130,8 +130,8 @@ void KestavonAudioProcessorEditor::initialiseComponents()
     addAndMakeVisible(helpLabel);
     for (auto& controlGroup : controls)
         controlGroup.visit([this](auto& control) { control.setHelpLabel(&helpLabel); });
-    for (const auto& spec : headerButtons)
-        (this->*spec.button).setHelpLabel(&helpLabel);
+    for (const auto& entry : headerButtons)
+        (this->*entry.button).setHelpLabel(&helpLabel);
 
     addAndMakeVisible(presetButton);
     presetButton.setText(audioProcessor.getPresetName());
@@ -153,9 +153,9 @@ void KestavonAudioProcessorEditor::setKnobColours(juce::Slider& knob)
     knob.setColour(juce::Slider::textBoxHighlightColourId, backgroundColour);
 }
 
-void KestavonAudioProcessorEditor::attach(const ControlSpec& spec, ControlGroup& controlGroup)
+void KestavonAudioProcessorEditor::attach(const ControlEntry& entry, ControlGroup& controlGroup)
 {
-    controlGroup.attachment = std::make_unique<Attachment>(audioProcessor.apvts, spec.parameterID, controlGroup.slider());
+    controlGroup.attachment = std::make_unique<Attachment>(audioProcessor.apvts, entry.parameterID, controlGroup.slider());
 }
 
 void KestavonAudioProcessorEditor::setUpCaption(juce::Label& caption, const char* text)
@@ -167,29 +167,29 @@ void KestavonAudioProcessorEditor::setUpCaption(juce::Label& caption, const char
     addAndMakeVisible(caption);
 }
 
-void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, ControlGroup& controlGroup)
+void KestavonAudioProcessorEditor::setUpControl(const ControlEntry& entry, ControlGroup& controlGroup)
 {
-    switch (spec.kind)
+    switch (entry.kind)
     {
         case ControlKind::Knob:
         {
             auto& knob = std::get<KnobSlider>(controlGroup.control);
             knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
             setKnobColours(knob);
-            if (spec.logarithmic)
+            if (entry.logarithmic)
                 knob.setLogarithmic(1);
-            if (std::strcmp(spec.parameterID, fourthLfoDestinationID) == 0)
+            if (std::strcmp(entry.parameterID, fourthLfoDestinationID) == 0)
                 knob.addListener(this);
             knob.setLookAndFeel(&otherLookAndFeel);
-            if (spec.componentName != nullptr)
-                knob.setName(spec.componentName);
-            if (!spec.shownByRateRule)
+            if (entry.componentName != nullptr)
+                knob.setName(entry.componentName);
+            if (!entry.shownByRateRule)
                 addAndMakeVisible(knob);
-            attach(spec, controlGroup);
-            knob.setHelpText(spec.helpText);
+            attach(entry, controlGroup);
+            knob.setHelpText(entry.helpText);
             // After the attachment, which gives the knob its parameter's range (and skew).
-            if (spec.skewMidPoint > 0.0f)
-                knob.setSkewFactorFromMidPoint(spec.skewMidPoint);
+            if (entry.skewMidPoint > 0.0f)
+                knob.setSkewFactorFromMidPoint(entry.skewMidPoint);
             break;
         }
 
@@ -198,8 +198,8 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
             auto& knob = std::get<RateKnob>(controlGroup.control);
             setKnobColours(knob);
             knob.setLookAndFeel(&otherLookAndFeel);
-            attach(spec, controlGroup);
-            knob.setHelpText(spec.helpText);
+            attach(entry, controlGroup);
+            knob.setHelpText(entry.helpText);
             showLfoRateKnobForTempoMode();
             break;
         }
@@ -209,8 +209,8 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
             auto& knob = std::get<LFOKnobSlider>(controlGroup.control);
             knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
             addAndMakeVisible(knob);
-            attach(spec, controlGroup);
-            knob.setHelpText(spec.helpText);
+            attach(entry, controlGroup);
+            knob.setHelpText(entry.helpText);
             break;
         }
 
@@ -219,11 +219,11 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
         {
             auto setUpLever = [&](auto& lever) {
                 addAndMakeVisible(lever);
-                lever.attachToParameter(audioProcessor.apvts, spec.parameterID);
-                attach(spec, controlGroup);
-                lever.setHelpText(spec.helpText);
+                lever.attachToParameter(audioProcessor.apvts, entry.parameterID);
+                attach(entry, controlGroup);
+                lever.setHelpText(entry.helpText);
             };
-            if (spec.kind == ControlKind::ModeLever)
+            if (entry.kind == ControlKind::ModeLever)
             {
                 setUpLever(std::get<ModeButton>(controlGroup.control));
             }
@@ -231,20 +231,20 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlSpec& spec, Control
             {
                 auto& lever = std::get<PanButton>(controlGroup.control);
                 setUpLever(lever);
-                if (spec.leverItems[0] != nullptr)
+                if (entry.leverItems[0] != nullptr)
                 {
-                    lever.setItems({ spec.leverItems[0], spec.leverItems[1] });
-                    lever.setLampVisible(spec.lampHidden ? 0 : 1);
+                    lever.setItems({ entry.leverItems[0], entry.leverItems[1] });
+                    lever.setLampVisible(entry.lampHidden ? 0 : 1);
                 }
             }
             break;
         }
     }
 
-    if (spec.caption != nullptr)
-        setUpCaption(controlGroup.caption, spec.caption);
+    if (entry.caption != nullptr)
+        setUpCaption(controlGroup.caption, entry.caption);
 
-    if (std::strcmp(spec.parameterID, fourthLfoDestinationID) == 0)
+    if (std::strcmp(entry.parameterID, fourthLfoDestinationID) == 0)
         applyLfoDestinationWording();
 }
 

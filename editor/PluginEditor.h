@@ -97,10 +97,10 @@ private:
 
     void startGUI();
     void initialiseComponents();
-    void setUpControl(const kestavon::editor::ControlSpec& spec, ControlGroup& group);
+    void setUpControl(const kestavon::editor::ControlEntry& entry, ControlGroup& group);
     void setUpCaption(juce::Label& caption, const char* text);
     void setKnobColours(juce::Slider& knob);
-    void attach(const kestavon::editor::ControlSpec& spec, ControlGroup& group);
+    void attach(const kestavon::editor::ControlEntry& entry, ControlGroup& group);
     void showLfoRateKnobForTempoMode();
     void applyLfoDestinationWording();
     void placeDialog(juce::Component& dialog);

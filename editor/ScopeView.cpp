@@ -5,14 +5,14 @@
 
 namespace
 {
-struct ScopeControlSpec
+struct ScopeControlEntry
 {
     const char* caption;
     const char* parameterID;
     const char* helpText;
 };
 
-const ScopeControlSpec scopeControlSpecs[Oscilloscope::numControls] = {
+const ScopeControlEntry scopeControls[Oscilloscope::numControls] = {
     { "H SCALE", "H_SCALE", "Horizontal Scale: Adjusts width of the Oscilloscope's view." },
     { "V SCALE", "V_SCALE", "Vertical Scale: Adjusts height of the Oscilloscope's view." },
     { "TRIG LEVEL", "TRIGGER_LEVEL", "Trigger Level: Adjusts vertical tigger level to stabilize the waveform." },
@@ -68,10 +68,10 @@ void Oscilloscope::buildScopeControls()
 
     for (size_t c = 0; c < controls.size(); ++c)
     {
-        const auto& spec = scopeControlSpecs[c];
+        const auto& entry = scopeControls[c];
         auto& control = controls[c];
 
-        control.caption.setText(spec.caption, juce::dontSendNotification);
+        control.caption.setText(entry.caption, juce::dontSendNotification);
         control.caption.setInterceptsMouseClicks(false, false);
         control.caption.setJustificationType(juce::Justification::centred);
         control.caption.setColour(juce::Label::textColourId, backgroundColour);
@@ -84,10 +84,10 @@ void Oscilloscope::buildScopeControls()
         control.knob.setLookAndFeel(&otherLookAndFeel);
 
         control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-            audioProcessor->apvts, spec.parameterID, control.knob);
+            audioProcessor->apvts, entry.parameterID, control.knob);
 
         addAndMakeVisible(control.knob);
-        control.knob.setHelpText(spec.helpText);
+        control.knob.setHelpText(entry.helpText);
     }
 }
 

@@ -10,7 +10,7 @@ namespace
 {
 // Item i of a selector stands for parameter value i, so each list has exactly as many items as
 // its parameter has values.
-struct SelectorRowSpec
+struct SelectorRowEntry
 {
     const char* parameterID;
     const char* componentID;
@@ -20,7 +20,7 @@ struct SelectorRowSpec
     int column, row; // place on the panel: columns 0..2, rows 0..3
 };
 
-struct KnobRowSpec
+struct KnobRowEntry
 {
     const char* parameterID;
     const char* caption;
@@ -51,9 +51,9 @@ juce::StringArray tunings()
 }
 
 // In the overlay's member order.
-const std::array<SelectorRowSpec, OverlayScreen::numSelectorRows>& selectorSpecs()
+const std::array<SelectorRowEntry, OverlayScreen::numSelectorRows>& selectorRowEntries()
 {
-    static const std::array<SelectorRowSpec, OverlayScreen::numSelectorRows> specs { {
+    static const std::array<SelectorRowEntry, OverlayScreen::numSelectorRows> entries { {
         { "LFO_BPM", "lfoBPMSelect", "LFO BPM SELECT", { "Off", "BPM Normal", "BPM Triplet", "BPM Dot" },
           "LFO BPM Select: Selects whether the LFO rate is a division of the tempo or a set frequency.", 0, 0 },
         { "TRACKING", "trackingSelect", "KEYBOARD TRACKING", { "Full", "Half", "Off" },
@@ -86,29 +86,29 @@ const std::array<SelectorRowSpec, OverlayScreen::numSelectorRows>& selectorSpecs
         { "LFO_SELECT", "lfoSelect", "LFO DEST SELECT", { "Amplitude", "Phase" },
           "LFO Destination Select: Chooses destination slot to be Oscillator Amplitude or Oscillator Phase.", 1, 3 },
     } };
-    return specs;
+    return entries;
 }
 
-const std::array<KnobRowSpec, OverlayScreen::numKnobRows>& knobSpecs()
+const std::array<KnobRowEntry, OverlayScreen::numKnobRows>& knobRowEntries()
 {
-    static const std::array<KnobRowSpec, OverlayScreen::numKnobRows> specs { {
+    static const std::array<KnobRowEntry, OverlayScreen::numKnobRows> entries { {
         { "MOD_AMOUNT", "MODULATION AMT", "Modulation Amount: Adjusts amount added to the Modulation Wheel.", 1 },
         { "AFTERTOUCH_2", "AFTERTOUCH AMT", "Aftertouch Amount: Adjusts amount the aftertouch affects the destination.",
           2 },
         { "VELOCITY_2", "VELOCITY AMT", "Velocity Amount: Adjusts amount the velocity affects the destination.", 0 },
     } };
-    return specs;
+    return entries;
 }
 
 // Rows are (re)built in this order; a knob row is marked by its index + 100.
 constexpr int knobStep = 100;
 constexpr int buildOrder[] = { 3, knobStep + 0, 4, knobStep + 2, 5, knobStep + 1, 6, 0, 1, 2, 7, 8, 9, 10, 11 };
 
-template <typename Specs>
-int indexOf(const Specs& specs, const juce::String& parameterID)
+template <typename Entries>
+int indexOf(const Entries& entries, const juce::String& parameterID)
 {
-    for (size_t i = 0; i < specs.size(); ++i)
-        if (parameterID == specs[i].parameterID)
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (parameterID == entries[i].parameterID)
             return static_cast<int>(i);
     return -1;
 }
@@ -154,7 +154,7 @@ OverlayScreen::~OverlayScreen()
 
 OverlayScreen::SelectorRow& OverlayScreen::selectorRow(const char* parameterID)
 {
-    return selectorRows[static_cast<size_t>(indexOf(selectorSpecs(), parameterID))];
+    return selectorRows[static_cast<size_t>(indexOf(selectorRowEntries(), parameterID))];
 }
 
 void OverlayScreen::setEditor(juce::Component* editorWindow)
@@ -183,33 +183,33 @@ void OverlayScreen::setProcessor(KestavonAudioProcessor* newProcessor)
 
 void OverlayScreen::buildSelectorRow(int index)
 {
-    const auto& spec = selectorSpecs()[static_cast<size_t>(index)];
+    const auto& entry = selectorRowEntries()[static_cast<size_t>(index)];
     auto& row = selectorRows[static_cast<size_t>(index)];
-    const juce::String parameterID(spec.parameterID);
+    const juce::String parameterID(entry.parameterID);
 
     addAndMakeVisible(row.selector);
     row.selector.setReferenceWidth(164);
     if (parameterID == "LFO_SELECT")
         row.selector.addListener(this); // before the attachment, so its first value relabels the LFO_AMP row
-    row.selector.setComponentID(spec.componentID);
+    row.selector.setComponentID(entry.componentID);
     row.selector.attachToParameter(processor->apvts, parameterID);
     // The new attachment exists before the old one goes, so the selector is never unbound.
     row.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
         processor->apvts, parameterID, row.selector);
-    row.selector.setHelpText(spec.helpText);
-    row.items = spec.items;
+    row.selector.setHelpText(entry.helpText);
+    row.items = entry.items;
     row.selector.setItems(row.items);
-    setUpCaption(row.caption, spec.caption);
+    setUpCaption(row.caption, entry.caption);
     if (parameterID == "LFO_BPM")
         row.selector.addListener(this); // after the attachment: the editor applied this rule at construction
 }
 
 void OverlayScreen::buildKnobRow(int index)
 {
-    const auto& spec = knobSpecs()[static_cast<size_t>(index)];
+    const auto& entry = knobRowEntries()[static_cast<size_t>(index)];
     auto& row = knobRows[static_cast<size_t>(index)];
 
-    setUpCaption(row.caption, spec.caption);
+    setUpCaption(row.caption, entry.caption);
     row.knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
     row.knob.setRange(0.0, 100.0, 0.1);
     row.knob.setColour(juce::Slider::textBoxTextColourId, backgroundColour);
@@ -217,9 +217,9 @@ void OverlayScreen::buildKnobRow(int index)
     row.knob.setColour(juce::Slider::textBoxHighlightColourId, backgroundColour);
     row.knob.setLookAndFeel(&lookAndFeel);
     row.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-        processor->apvts, spec.parameterID, row.knob);
+        processor->apvts, entry.parameterID, row.knob);
     addAndMakeVisible(row.knob);
-    row.knob.setHelpText(spec.helpText);
+    row.knob.setHelpText(entry.helpText);
 }
 
 void OverlayScreen::setUpCaption(juce::Label& caption, const juce::String& text)
@@ -324,21 +324,21 @@ void OverlayScreen::buttonClicked(juce::Button* button)
 
 SelectButton* OverlayScreen::findSelector(const juce::String& parameterID)
 {
-    const int i = indexOf(selectorSpecs(), parameterID);
+    const int i = indexOf(selectorRowEntries(), parameterID);
     return i < 0 ? nullptr : &selectorRows[static_cast<size_t>(i)].selector;
 }
 
 KnobSlider* OverlayScreen::findKnob(const juce::String& parameterID)
 {
-    const int i = indexOf(knobSpecs(), parameterID);
+    const int i = indexOf(knobRowEntries(), parameterID);
     return i < 0 ? nullptr : &knobRows[static_cast<size_t>(i)].knob;
 }
 
 juce::Label* OverlayScreen::findCaption(const juce::String& parameterID)
 {
-    if (const int i = indexOf(selectorSpecs(), parameterID); i >= 0)
+    if (const int i = indexOf(selectorRowEntries(), parameterID); i >= 0)
         return &selectorRows[static_cast<size_t>(i)].caption;
-    if (const int i = indexOf(knobSpecs(), parameterID); i >= 0)
+    if (const int i = indexOf(knobRowEntries(), parameterID); i >= 0)
         return &knobRows[static_cast<size_t>(i)].caption;
     return nullptr;
 }
@@ -386,9 +386,9 @@ void OverlayScreen::resized()
 
     for (size_t i = 0; i < selectorRows.size(); ++i)
     {
-        const auto& spec = selectorSpecs()[i];
-        const float x = columns[spec.column];
-        const float y = rows[spec.row];
+        const auto& entry = selectorRowEntries()[i];
+        const float x = columns[entry.column];
+        const float y = rows[entry.row];
         selectorRows[i].selector.setBounds(truncated(x), truncated(y), truncated(u(164)), truncated(u(41)));
         selectorRows[i].caption.setBounds(truncated(x), truncated(u(34) + y), truncated(u(164)),
                                           truncated(w * captionHeightFactor));
@@ -399,7 +399,7 @@ void OverlayScreen::resized()
     const float knobCaptionY = (rows[3] + u(88)) + u(66);
     for (size_t i = 0; i < knobRows.size(); ++i)
     {
-        const int column = knobSpecs()[i].column;
+        const int column = knobRowEntries()[i].column;
         auto& knob = knobRows[i].knob;
         knob.setBounds(truncated(knobX[column]), truncated(knobY), truncated(u(64)), truncated(u(88)));
         knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, truncated(u(64)), truncated(u(16)));

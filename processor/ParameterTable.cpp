@@ -15,7 +15,7 @@ constexpr auto cutoff = RangeShape::Cutoff;
 } // namespace
 
 // clang-format off
-const ParameterSpec parameterTable[numParameters] = {
+const ParameterEntry parameterTable[numParameters] = {
     // id             name                              type  min     max     step   skew  shape      default hint auto  engine index
     { "LFO_1",        "LFO Shape",                      I,    0,      7,      1,     1,    plain,     6,      1,   true,  param::LFO_1 },
     { "LFO_2",        "LFO Delay",                      F,    0,      2,      0.001f,1,    plain,     0,      1,   true,  param::LFO_2 },
@@ -165,41 +165,41 @@ juce::NormalisableRange<float> makeCutoffRange()
 
 namespace
 {
-juce::NormalisableRange<float> rangeFor(const ParameterSpec& spec)
+juce::NormalisableRange<float> rangeFor(const ParameterEntry& entry)
 {
-    switch (spec.shape)
+    switch (entry.shape)
     {
         case RangeShape::DelayTime: return makeDelayTimeRange();
         case RangeShape::EnvelopeTime: return makeEnvelopeTimeRange();
         case RangeShape::Cutoff: return makeCutoffRange();
         case RangeShape::Plain: break;
     }
-    return { spec.minimum, spec.maximum, spec.step, spec.skew };
+    return { entry.minimum, entry.maximum, entry.step, entry.skew };
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterEntry& entry)
 {
-    const juce::ParameterID id { spec.id, spec.versionHint };
+    const juce::ParameterID id { entry.id, entry.versionHint };
 
-    switch (spec.type)
+    switch (entry.type)
     {
         case ParameterType::Int:
             return std::make_unique<juce::AudioParameterInt>(
-                id, spec.name, static_cast<int>(spec.minimum), static_cast<int>(spec.maximum),
-                static_cast<int>(spec.defaultValue),
-                juce::AudioParameterIntAttributes().withAutomatable(spec.automatable));
+                id, entry.name, static_cast<int>(entry.minimum), static_cast<int>(entry.maximum),
+                static_cast<int>(entry.defaultValue),
+                juce::AudioParameterIntAttributes().withAutomatable(entry.automatable));
 
         case ParameterType::Bool:
             return std::make_unique<juce::AudioParameterBool>(
-                id, spec.name, spec.defaultValue >= 0.5f,
-                juce::AudioParameterBoolAttributes().withAutomatable(spec.automatable));
+                id, entry.name, entry.defaultValue >= 0.5f,
+                juce::AudioParameterBoolAttributes().withAutomatable(entry.automatable));
 
         case ParameterType::Float: break;
     }
 
     return std::make_unique<juce::AudioParameterFloat>(
-        id, spec.name, rangeFor(spec), spec.defaultValue,
-        juce::AudioParameterFloatAttributes().withAutomatable(spec.automatable));
+        id, entry.name, rangeFor(entry), entry.defaultValue,
+        juce::AudioParameterFloatAttributes().withAutomatable(entry.automatable));
 }
 } // namespace
 
@@ -207,8 +207,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     parameters.reserve(numParameters);
-    for (const auto& spec : parameterTable)
-        parameters.push_back(makeParameter(spec));
+    for (const auto& entry : parameterTable)
+        parameters.push_back(makeParameter(entry));
     return { parameters.begin(), parameters.end() };
 }
 

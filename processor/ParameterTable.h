@@ -23,7 +23,7 @@ enum class RangeShape
     Cutoff,       // 20 .. 12000 Hz, step 1, 500 Hz at the centre
 };
 
-struct ParameterSpec
+struct ParameterEntry
 {
     const char* id;
     const char* name;
@@ -39,7 +39,7 @@ struct ParameterSpec
 inline constexpr int numParameters = numEngineParameters;
 
 // The 82 host parameters in creation order: the order the host and the state tree list them.
-extern const ParameterSpec parameterTable[numParameters];
+extern const ParameterEntry parameterTable[numParameters];
 
 // The order in which the processor registers itself as listener (a permutation of the table).
 extern const char* const listenerRegistrationOrder[numParameters];

@@ -181,11 +181,11 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
 
     juce::XmlElement document(apvts.state.getType());
     document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
-    for (const auto& spec : parameterTable)
+    for (const auto& parameter : parameterTable)
     {
         auto* child = document.createNewChildElement("PARAM");
-        child->setAttribute("id", spec.id);
-        child->setAttribute("value", exactFloatText(apvts.getRawParameterValue(spec.id)->load()));
+        child->setAttribute("id", parameter.id);
+        child->setAttribute("value", exactFloatText(apvts.getRawParameterValue(parameter.id)->load()));
     }
 
     return writeReplacing(target, document);

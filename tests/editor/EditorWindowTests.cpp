@@ -111,24 +111,24 @@ TEST(EditorCatalogue, EveryControlFollowsItsParameterAndMovesIt)
     auto& processor = *window.processor;
 
     std::set<juce::String> boundIDs;
-    for (const auto& spec : controlCatalogue)
+    for (const auto& entry : controlCatalogue)
     {
-        SCOPED_TRACE(spec.parameterID);
-        boundIDs.insert(spec.parameterID);
-        auto* parameter = processor.apvts.getParameter(spec.parameterID);
+        SCOPED_TRACE(entry.parameterID);
+        boundIDs.insert(entry.parameterID);
+        auto* parameter = processor.apvts.getParameter(entry.parameterID);
         ASSERT_NE(parameter, nullptr);
-        auto* control = window->findControl(spec.parameterID);
+        auto* control = window->findControl(entry.parameterID);
         ASSERT_NE(control, nullptr);
 
         // The host moves the parameter: the control follows.
         parameter->setValueNotifyingHost(0.75f);
-        const float hostValue = parameterValue(processor, spec.parameterID);
+        const float hostValue = parameterValue(processor, entry.parameterID);
         EXPECT_NEAR(control->getValue(), hostValue, 1e-4 * std::max(1.0f, std::abs(hostValue)));
 
         // The user moves the control: the parameter follows.
         const double userValue = parameter->convertFrom0to1(parameter->convertTo0to1(parameter->convertFrom0to1(0.25f)));
         control->setValue(userValue, juce::sendNotificationSync);
-        EXPECT_NEAR(parameterValue(processor, spec.parameterID), userValue, 1e-4 * std::max(1.0, std::abs(userValue)));
+        EXPECT_NEAR(parameterValue(processor, entry.parameterID), userValue, 1e-4 * std::max(1.0, std::abs(userValue)));
     }
 
     // Each parameter has exactly one control.
@@ -139,12 +139,12 @@ TEST(EditorCatalogue, CaptionsAndLeverTextsReadAsPrinted)
 {
     OpenEditor window;
 
-    for (const auto& spec : controlCatalogue)
+    for (const auto& entry : controlCatalogue)
     {
-        SCOPED_TRACE(spec.parameterID);
-        auto* caption = window->findCaption(spec.parameterID);
+        SCOPED_TRACE(entry.parameterID);
+        auto* caption = window->findCaption(entry.parameterID);
         ASSERT_NE(caption, nullptr);
-        if (spec.caption == nullptr)
+        if (entry.caption == nullptr)
         {
             EXPECT_FALSE(isChildOf(*caption, *window));
             continue;
@@ -152,9 +152,9 @@ TEST(EditorCatalogue, CaptionsAndLeverTextsReadAsPrinted)
         EXPECT_TRUE(isChildOf(*caption, *window));
         EXPECT_TRUE(caption->isVisible());
         EXPECT_FALSE(takesClicks(*caption));
-        if (std::strcmp(spec.parameterID, "LFODEST_4") != 0)
+        if (std::strcmp(entry.parameterID, "LFODEST_4") != 0)
         {
-            EXPECT_EQ(caption->getText(), spec.caption);
+            EXPECT_EQ(caption->getText(), entry.caption);
         }
     }
 
@@ -199,10 +199,10 @@ TEST(EditorCatalogue, HelpLineExplainsTheControlUnderTheMouse)
     };
 
     setParameter(*window.processor, "LFO_SELECT", 0.0f);
-    for (const auto& spec : controlCatalogue)
+    for (const auto& entry : controlCatalogue)
     {
-        SCOPED_TRACE(spec.parameterID);
-        hover(*window->findControl(spec.parameterID), spec.helpText);
+        SCOPED_TRACE(entry.parameterID);
+        hover(*window->findControl(entry.parameterID), entry.helpText);
     }
 
     hover(window->saveButton, "Save presets and create sub folders.");
@@ -492,9 +492,9 @@ TEST(EditorOverlays, OscilloscopeSitsOverTheTwoBarePanels)
     ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(scope->isVisible());
     // Above every control, so that nothing of the panels below shows through.
-    for (const auto& spec : controlCatalogue)
+    for (const auto& entry : controlCatalogue)
     {
-        auto* control = window->findControl(spec.parameterID);
+        auto* control = window->findControl(entry.parameterID);
         if (isChildOf(*control, *window))
         {
             EXPECT_LT(window->getIndexOfChildComponent(control), window->getIndexOfChildComponent(scope));

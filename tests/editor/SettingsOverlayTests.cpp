@@ -109,12 +109,12 @@ TEST_F(SettingsOverlay, EverySelectorStepsThroughAllValuesOfItsParameter)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.parameterID);
-        const auto& spec = kestavon::parameterTable[kestavon::findParameter(c.parameterID)];
-        const int values = static_cast<int>(spec.maximum - spec.minimum) + 1;
+        const auto& entry = kestavon::parameterTable[kestavon::findParameter(c.parameterID)];
+        const int values = static_cast<int>(entry.maximum - entry.minimum) + 1;
         auto& s = selector(c.componentID);
         EXPECT_EQ(overlay.findCaption(c.parameterID)->getText(), c.caption);
 
-        setParameter(c.parameterID, spec.minimum);
+        setParameter(c.parameterID, entry.minimum);
         for (int click = 1; click <= values; ++click)
         {
             clickRightHalf(s);

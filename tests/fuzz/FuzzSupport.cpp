@@ -60,14 +60,14 @@ void fail(const char* what, const juce::String& detail)
 
 void checkParametersAreSane(KestavonAudioProcessor& processor)
 {
-    for (const auto& spec : parameterTable)
+    for (const auto& entry : parameterTable)
     {
-        const float value = processor.apvts.getRawParameterValue(spec.id)->load();
-        if (!std::isfinite(value) || value < spec.minimum || value > spec.maximum)
-            fail("parameter outside its range", juce::String(spec.id) + " = " + juce::String(value));
-        const float stored = processor.engine.stored(spec.engineIndex);
+        const float value = processor.apvts.getRawParameterValue(entry.id)->load();
+        if (!std::isfinite(value) || value < entry.minimum || value > entry.maximum)
+            fail("parameter outside its range", juce::String(entry.id) + " = " + juce::String(value));
+        const float stored = processor.engine.stored(entry.engineIndex);
         if (!std::isfinite(stored))
-            fail("engine holds a value that is not finite", spec.id);
+            fail("engine holds a value that is not finite", entry.id);
     }
 }
 

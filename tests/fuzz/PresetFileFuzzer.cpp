@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("a preset this instance saved does not load");
     root.getChildFile("Saved.kvpreset").deleteFile();
 
-    for (const auto& spec : parameterTable)
+    for (const auto& entry : parameterTable)
     {
-        const float saved = first->apvts.getRawParameterValue(spec.id)->load();
-        const float loaded = second->apvts.getRawParameterValue(spec.id)->load();
+        const float saved = first->apvts.getRawParameterValue(entry.id)->load();
+        const float loaded = second->apvts.getRawParameterValue(entry.id)->load();
         if (saved != loaded)
             fail("a saved preset loads with another value",
-                 juce::String(spec.id) + ": " + juce::String(saved, 9) + " became " + juce::String(loaded, 9));
+                 juce::String(entry.id) + ": " + juce::String(saved, 9) + " became " + juce::String(loaded, 9));
     }
 
     checkItStillPlays(*second);

@@ -252,13 +252,13 @@ TEST(HostParameters, HostSeesThe82ParametersWithTheirNamesRangesAndDefaults)
 
     for (int row = 0; row < numParameters; ++row)
     {
-        const auto& spec = parameterTable[row];
-        SCOPED_TRACE(spec.id);
+        const auto& entry = parameterTable[row];
+        SCOPED_TRACE(entry.id);
         const auto& hosted = *own[static_cast<size_t>(row)];
-        const auto& expected = *reference.apvts.getParameter(spec.id);
+        const auto& expected = *reference.apvts.getParameter(entry.id);
 
-        EXPECT_EQ(hosted.getName(1024), spec.name);
-        EXPECT_EQ(hosted.isAutomatable(), spec.automatable);
+        EXPECT_EQ(hosted.getName(1024), entry.name);
+        EXPECT_EQ(hosted.isAutomatable(), entry.automatable);
         EXPECT_NEAR(hosted.getDefaultValue(), expected.getDefaultValue(), 1.0e-6f);
         // JUCE's VST3 wrapper publishes a step count only for parameters that call themselves
         // discrete (the on/off ones); integer parameters reach the host as continuous ranges
@@ -271,11 +271,11 @@ TEST(HostParameters, HostSeesThe82ParametersWithTheirNamesRangesAndDefaults)
         for (const float normalised : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, expected.getDefaultValue() })
             EXPECT_EQ(hosted.getText(normalised, 1024), expected.getText(normalised, 1024)) << normalised;
 
-        if (spec.type != ParameterType::Bool)
+        if (entry.type != ParameterType::Bool)
         {
-            EXPECT_NEAR(hosted.getText(0.0f, 1024).getFloatValue(), spec.minimum, 1.0e-3f);
-            EXPECT_NEAR(hosted.getText(1.0f, 1024).getFloatValue(), spec.maximum, 1.0e-3f);
-            EXPECT_NEAR(hosted.getText(hosted.getDefaultValue(), 1024).getFloatValue(), spec.defaultValue, 1.0e-3f);
+            EXPECT_NEAR(hosted.getText(0.0f, 1024).getFloatValue(), entry.minimum, 1.0e-3f);
+            EXPECT_NEAR(hosted.getText(1.0f, 1024).getFloatValue(), entry.maximum, 1.0e-3f);
+            EXPECT_NEAR(hosted.getText(hosted.getDefaultValue(), 1024).getFloatValue(), entry.defaultValue, 1.0e-3f);
         }
     }
 }

@@ -50,10 +50,10 @@ TEST_F(PresetTest, StateRoundTripRestoresValuesNameKindPathsAndWidthOnAFreshInst
     const auto block = stateOf(*original);
     restored->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 
-    for (const auto& spec : kestavon::parameterTable)
+    for (const auto& entry : kestavon::parameterTable)
     {
-        EXPECT_EQ(value(*restored, spec.id), value(*original, spec.id)) << spec.id;
-        EXPECT_EQ(restored->engine.stored(spec.engineIndex), value(*original, spec.id)) << spec.id;
+        EXPECT_EQ(value(*restored, entry.id), value(*original, entry.id)) << entry.id;
+        EXPECT_EQ(restored->engine.stored(entry.engineIndex), value(*original, entry.id)) << entry.id;
     }
     EXPECT_EQ(restored->getPresetName(), "Pad");
     EXPECT_EQ(restored->getPresetType(), 2);
@@ -206,7 +206,7 @@ TEST_F(PresetTest, BadBlobsRestoreNothingButClearTheUndoHistory)
         EXPECT_FALSE(processor->apvts.undoManager->canUndo());
         EXPECT_EQ(processor->getPresetName(), "Keep");
         EXPECT_EQ(processor->getCurrentProgram(), 5);
-        for (const auto& spec : kestavon::parameterTable)
-            EXPECT_FLOAT_EQ(value(*processor, spec.id), spec.defaultValue == spec.maximum ? spec.minimum : spec.maximum) << spec.id;
+        for (const auto& entry : kestavon::parameterTable)
+            EXPECT_FLOAT_EQ(value(*processor, entry.id), entry.defaultValue == entry.maximum ? entry.minimum : entry.maximum) << entry.id;
     }
 }

@@ -62,8 +62,8 @@ TEST_F(PresetTest, FilesThatCannotBeReadLoadNothingAndChangeNothing)
         EXPECT_TRUE(processor->getSelectedPresetPath().isEmpty());
         EXPECT_EQ(processor->getPresetName(), "Current");
         EXPECT_EQ(processor->getCurrentProgram(), 4);
-        for (const auto& spec : kestavon::parameterTable)
-            EXPECT_FLOAT_EQ(value(*processor, spec.id), spec.defaultValue == spec.maximum ? spec.minimum : spec.maximum) << spec.id;
+        for (const auto& entry : kestavon::parameterTable)
+            EXPECT_FLOAT_EQ(value(*processor, entry.id), entry.defaultValue == entry.maximum ? entry.minimum : entry.maximum) << entry.id;
     }
 }
 
@@ -81,11 +81,11 @@ TEST_F(PresetTest, KindChoosesTheExtensionAndMissingParametersTakeTheirDefaults)
         ASSERT_TRUE(processor->loadPresetFile("Twin", kind));
         EXPECT_FALSE(processor->apvts.undoManager->canUndo());
         EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), expected);
-        for (const auto& spec : kestavon::parameterTable)
+        for (const auto& entry : kestavon::parameterTable)
         {
-            if (juce::String(spec.id) != "OSC1_1")
+            if (juce::String(entry.id) != "OSC1_1")
             {
-                EXPECT_FLOAT_EQ(value(*processor, spec.id), spec.defaultValue) << spec.id;
+                EXPECT_FLOAT_EQ(value(*processor, entry.id), entry.defaultValue) << entry.id;
             }
         }
     }
@@ -95,8 +95,8 @@ TEST_F(PresetTest, SavedPresetIsListedAndLoadsBackEveryValueExactly)
 {
     makeFolder("Keys");
     auto processor = makeProcessor();
-    for (const auto& spec : kestavon::parameterTable)
-        set(*processor, spec.id, spec.minimum + (spec.maximum - spec.minimum) * 0.37f);
+    for (const auto& entry : kestavon::parameterTable)
+        set(*processor, entry.id, entry.minimum + (entry.maximum - entry.minimum) * 0.37f);
     float saved[kestavon::numParameters];
     for (int i = 0; i < kestavon::numParameters; ++i)
         saved[i] = value(*processor, kestavon::parameterTable[i].id);
@@ -116,9 +116,9 @@ TEST_F(PresetTest, SavedPresetIsListedAndLoadsBackEveryValueExactly)
     ASSERT_TRUE(processor->loadPresetFile("Mine", 0));
     for (int i = 0; i < kestavon::numParameters; ++i)
     {
-        const auto& spec = kestavon::parameterTable[i];
-        EXPECT_EQ(value(*processor, spec.id), saved[i]) << spec.id;
-        EXPECT_EQ(processor->engine.stored(spec.engineIndex), saved[i]) << spec.id;
+        const auto& entry = kestavon::parameterTable[i];
+        EXPECT_EQ(value(*processor, entry.id), saved[i]) << entry.id;
+        EXPECT_EQ(processor->engine.stored(entry.engineIndex), saved[i]) << entry.id;
     }
 }
 

@@ -67,14 +67,14 @@ public:
     // default is the maximum).
     static void setAllAwayFromDefault(KestavonAudioProcessor& processor)
     {
-        for (const auto& spec : kestavon::parameterTable)
-            set(processor, spec.id, spec.defaultValue == spec.maximum ? spec.minimum : spec.maximum);
+        for (const auto& parameter : kestavon::parameterTable)
+            set(processor, parameter.id, parameter.defaultValue == parameter.maximum ? parameter.minimum : parameter.maximum);
     }
 
     static void expectAllDefaults(KestavonAudioProcessor& processor)
     {
-        for (const auto& spec : kestavon::parameterTable)
-            EXPECT_FLOAT_EQ(value(processor, spec.id), spec.defaultValue) << spec.id;
+        for (const auto& parameter : kestavon::parameterTable)
+            EXPECT_FLOAT_EQ(value(processor, parameter.id), parameter.defaultValue) << parameter.id;
     }
 
     static std::vector<kestavon::PresetEntry> listOf(KestavonAudioProcessor& processor)

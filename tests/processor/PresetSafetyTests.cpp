@@ -153,12 +153,12 @@ TEST_F(PresetTest, ValuesThatAreNotFiniteNumbersGiveTheDefault)
     {
         for (const auto& [id, text] : values)
         {
-            const auto& spec = kestavon::parameterTable[kestavon::findParameter(id)];
-            const float expected = juce::String(id) == "OSC2_1" ? 25.0f : spec.defaultValue;
+            const auto& entry = kestavon::parameterTable[kestavon::findParameter(id)];
+            const float expected = juce::String(id) == "OSC2_1" ? 25.0f : entry.defaultValue;
             EXPECT_FLOAT_EQ(value(*processor, id), expected) << id;
-            EXPECT_FLOAT_EQ(processor->engine.stored(spec.engineIndex), expected) << id;
+            EXPECT_FLOAT_EQ(processor->engine.stored(entry.engineIndex), expected) << id;
         }
-        for (const auto& spec : kestavon::parameterTable)
-            EXPECT_TRUE(std::isfinite(processor->engine.stored(spec.engineIndex))) << spec.id;
+        for (const auto& entry : kestavon::parameterTable)
+            EXPECT_TRUE(std::isfinite(processor->engine.stored(entry.engineIndex))) << entry.id;
     }
 }

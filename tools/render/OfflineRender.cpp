@@ -81,8 +81,8 @@ bool readMidiFile(const juce::File& file, juce::MidiMessageSequence& sequence, j
 
 void resetToDefaults(KestavonAudioProcessor& processor)
 {
-    for (const auto& spec : parameterTable)
-        if (auto* parameter = processor.apvts.getParameter(spec.id))
+    for (const auto& entry : parameterTable)
+        if (auto* parameter = processor.apvts.getParameter(entry.id))
             parameter->setValueNotifyingHost(parameter->getDefaultValue());
 }
 
