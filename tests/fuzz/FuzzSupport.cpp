@@ -9,6 +9,7 @@ namespace
 {
 juce::ScopedJuceInitialiser_GUI* juceRunning = nullptr;
 juce::File presetRoot;
+Run* theRun = nullptr;
 
 void shutDown()
 {
@@ -17,7 +18,8 @@ void shutDown()
 }
 } // namespace
 
-Run& startRun()
+// Called once, by LLVMFuzzerInitialize below.
+static void startRun()
 {
     juceRunning = new juce::ScopedJuceInitialiser_GUI();
     presetRoot = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -37,7 +39,12 @@ Run& startRun()
     run.first = makeProcessor();
     run.second = makeProcessor();
     run.first->getStateInformation(run.freshState);
-    return run;
+    theRun = &run;
+}
+
+Run& currentRun()
+{
+    return *theRun;
 }
 
 void Run::resetFirst()
@@ -95,3 +102,9 @@ void checkItStillPlays(KestavonAudioProcessor& processor)
 }
 
 } // namespace kestavon::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    kestavon::fuzz::startRun();
+    return 0;
+}

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-// The entry points libFuzzer calls (each target defines both).
+// The entry points libFuzzer calls: the shared start-up (FuzzSupport.cpp) and each target's
+// own test of one input.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -29,9 +30,12 @@ struct Run
     void resetFirst();
 };
 
-// Starts JUCE, points the preset root at a fresh temporary folder and builds the instances;
-// call once, from LLVMFuzzerInitialize. Everything goes before JUCE shuts down at exit.
-Run& startRun();
+// The run, which LLVMFuzzerInitialize has set up: JUCE started, the preset root pointed at a
+// fresh temporary folder, the instances built. Everything goes before JUCE shuts down at exit.
+Run& currentRun();
+
+// Inputs beyond this size are skipped: a state or preset is far smaller.
+inline constexpr size_t maxInputSize = 1 << 20;
 
 // A new instance, prepared for 48 kHz.
 std::unique_ptr<KestavonAudioProcessor> makeProcessor();

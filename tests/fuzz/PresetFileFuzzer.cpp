@@ -7,28 +7,18 @@
 using namespace kestavon;
 using namespace kestavon::fuzz;
 
-namespace
-{
-Run* run = nullptr;
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    run = &startRun();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
+    if (size > maxInputSize)
         return -1;
 
     // Both extensions are read; the length's parity picks one without tying it to the content.
     const bool factory = (size & 1) != 0;
-    auto& first = run->first;
-    auto& second = run->second;
-    const auto& root = run->root;
-    run->resetFirst();
+    auto& run = currentRun();
+    auto& first = run.first;
+    auto& second = run.second;
+    const auto& root = run.root;
+    run.resetFirst();
     const auto file = root.getChildFile(factory ? "Input.kvfpreset" : "Input.kvpreset");
     if (!file.replaceWithData(data, size))
         fail("could not write the input file");

@@ -8,8 +8,6 @@ using namespace kestavon::fuzz;
 
 namespace
 {
-Run* run = nullptr;
-
 juce::String documentText(const juce::MemoryBlock& state)
 {
     const auto document = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
@@ -17,20 +15,15 @@ juce::String documentText(const juce::MemoryBlock& state)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    run = &startRun();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
+    if (size > maxInputSize)
         return -1;
 
-    auto& first = run->first;
-    auto& second = run->second;
-    run->resetFirst();
+    auto& run = currentRun();
+    auto& first = run.first;
+    auto& second = run.second;
+    run.resetFirst();
     first->setStateInformation(data, static_cast<int>(size));
     checkParametersAreSane(*first);
 
