@@ -725,26 +725,27 @@ float SynthVoice::renderOscillator3() noexcept
 
 namespace
 {
-float lfoPitchModulation(const SynthEngine& e, float lfo, int note, float frequency, unsigned mask) noexcept
+// The LFO pitch term of one oscillator from its note and frequency as they stand, with the
+// inputs the lane loops use.
+float lfoPitchModulation(SynthEngine& e, float lfo, int note, float frequency, int index) noexcept
 {
-    if (!selects(e.stored(param::LFO_PITCH), mask))
+    const auto inputs = currentOscillatorInputs(e);
+    const auto& in = inputs.oscillators;
+    if (!in.osc[index].pitchSelected)
         return 0.0f;
-    float depth = e.effectiveModAmount * 0.01f;
-    if (truncated(e.stored(param::AFTERTOUCH_1)) == 4)
-        depth += e.smoothedChannelPressure * 0.0001f * e.stored(param::AFTERTOUCH_2);
     const float toNextNote = noteFrequency(e, note + 1) - frequency;
-    return toNextNote * depth * (44100.0f / e.sampleRate) * lfo * e.stored(param::LFODEST_1) * 0.01f;
+    return toNextNote * in.depth * in.lfoPitchRate * lfo * in.lfoPitchAmount * 0.01f;
 }
 } // namespace
 
 float SynthVoice::lfoPitchModulation1() const noexcept
 {
-    return lfoPitchModulation(*parentEngine, lfoOutput, osc1NoteIndex, osc1Frequency, oscillatorSelectors[0]);
+    return lfoPitchModulation(*parentEngine, lfoOutput, osc1NoteIndex, osc1Frequency, 0);
 }
 
 float SynthVoice::lfoPitchModulation2() const noexcept
 {
-    return lfoPitchModulation(*parentEngine, lfoOutput, osc2NoteIndex, osc2Frequency, oscillatorSelectors[1]);
+    return lfoPitchModulation(*parentEngine, lfoOutput, osc2NoteIndex, osc2Frequency, 1);
 }
 
 float SynthVoice::driftOsc1A() noexcept { return stepDriftAtNote(osc1DriftA, *parentEngine, osc1NoteIndex); }
