@@ -93,6 +93,11 @@ public:
 private:
     juce::UndoManager undoManager { 30000, 30 };
 
+    // Clears the undo history under the parameter tree's own lock, which its flush timer (on
+    // the message thread) holds while it writes the history; a host may restore state or pick
+    // a program on a thread of its own meanwhile.
+    void clearUndoHistory();
+
 public:
     juce::AudioProcessorValueTreeState apvts;
     kestavon::SynthEngine engine;

@@ -148,7 +148,7 @@ void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInByt
             currentProgram.store(-1);
     }
 
-    undoManager.clearUndoHistory();
+    clearUndoHistory();
 }
 
 void KestavonAudioProcessor::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
@@ -159,4 +159,11 @@ void KestavonAudioProcessor::getCurrentProgramStateInformation(juce::MemoryBlock
 void KestavonAudioProcessor::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
 {
     setStateInformation(data, sizeInBytes);
+}
+
+void KestavonAudioProcessor::clearUndoHistory()
+{
+    // Replacing the tree by itself changes nothing else: the tree keeps its object, so no
+    // listener hears of it.
+    apvts.replaceState(apvts.state);
 }

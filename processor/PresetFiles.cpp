@@ -136,7 +136,7 @@ bool KestavonAudioProcessor::loadPresetFromFile(const juce::File& file)
         migrateFromOldRate(*document);
 
     replaceParameterState(*document);
-    undoManager.clearUndoHistory();
+    clearUndoHistory();
     return true;
 }
 

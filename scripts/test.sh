@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plug-in's shared code, the VST3 and the tests, and runs
 # them; then runs them again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (scripts/sanitize.sh) and the engine tests under ThreadSanitizer.
+# (scripts/sanitize.sh), and once more under ThreadSanitizer: the host, processor and editor
+# tests drive the plug-in from an audio thread, automation threads and the message thread at
+# once, as hosts do.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$repo_root/scripts/install-deps.sh"
@@ -14,7 +16,8 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure
 "$repo_root/scripts/sanitize.sh"
 
 tsan="$repo_root/build-tsan"
-cmake -S "$repo_root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVON_JUCE=OFF \
-      -DKESTAVON_SANITIZE=thread "${cmake_launcher[@]}"
+cmake -S "$repo_root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVON_JUCE=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DKESTAVON_SANITIZE=thread -DKESTAVON_STANDALONE=OFF "${cmake_launcher[@]}"
 cmake --build "$tsan" -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" -j "$jobs" --output-on-failure

@@ -1,4 +1,8 @@
+#include "MessageLoop.h"
 #include "PresetFixture.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -209,4 +213,44 @@ TEST_F(PresetTest, BadBlobsRestoreNothingButClearTheUndoHistory)
         for (const auto& entry : kestavon::parameterTable)
             EXPECT_FLOAT_EQ(value(*processor, entry.id), entry.defaultValue == entry.maximum ? entry.minimum : entry.maximum) << entry.id;
     }
+}
+
+// A host may restore the state on a thread of its own while automation moves the parameters and
+// the message thread flushes their changes into the tree, and with them into the undo history.
+// Under ThreadSanitizer this shows a history cleared outside the tree's lock, also when the block
+// is refused and the tree is left alone.
+TEST_F(PresetTest, StateRestoredOffTheMessageThreadWhileParametersMove)
+{
+    auto processor = makeProcessor();
+    const auto initial = stateOf(*processor);
+
+    std::atomic<bool> done { false };
+    std::thread automation([&] {
+        juce::Random random(4);
+        while (!done)
+        {
+            auto* parameter = processor->getParameters()[random.nextInt(kestavon::numParameters)];
+            parameter->setValueNotifyingHost(random.nextFloat());
+            std::this_thread::yield();
+        }
+    });
+    std::thread host([&] {
+        const juce::MemoryBlock unreadable("not a state block", 17);
+        for (int turn = 0; turn < 400; ++turn)
+        {
+            const auto& block = turn % 2 == 0 ? initial : unreadable;
+            processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        }
+        done = true;
+    });
+    while (!done)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::yield();
+    host.join();
+    automation.join();
+
+    processor->setStateInformation(initial.getData(), static_cast<int>(initial.getSize()));
+    runMessageLoopUntilTimersDueWithin(50);
+    EXPECT_FALSE(processor->apvts.undoManager->canUndo());
+    EXPECT_TRUE(stateOf(*processor) == initial);
 }
