@@ -108,6 +108,57 @@ TEST_F(PresetTest, PresetFileOrStateNamingAnAttributeTwiceChangesNothing)
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
 }
 
+// Text that JUCE's parser takes in but its strings cannot write out again: a restored state would
+// save as a block that no longer restores, losing the whole sound at the next session.
+TEST_F(PresetTest, PresetFileOrStateWithTextThatWouldNotReadBackChangesNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::string inside; // placed in the document after a PARAM that sets OSC1_1 to 50
+    } cases[] = {
+        { "overlong form in a tag name", "<PAR\xC0\xB2 id=\"OSC1_2\"/>" },
+        { "overlong form in a value", "<PRESET preset_name=\"\xE0\x80\xB0\"/>" },
+        { "encoded surrogate", "<PRESET preset_name=\"\xED\xA0\x80\"/>" },
+        { "code point above U+10FFFF", "<PRESET preset_name=\"\xF4\x90\x80\x80\"/>" },
+        { "stray continuation byte", "<PRESET preset_name=\"a\x80\"/>" },
+        { "escape of a surrogate", "<PRESET preset_name=\"&#xD800;\"/>" },
+        { "escape above U+10FFFF", "<PRESET preset_name=\"&#x110000;\"/>" },
+        { "escape in text", "<NOTE>&#55296;</NOTE>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = "<Kestavon><VERSION version=\"1.1\"/><PARAM id=\"OSC1_1\" value=\"50\"/>" + c.inside + "</Kestavon>";
+        presets.root.getChildFile("Odd.kvpreset").replaceWithData(text.data(), text.size());
+
+        auto processor = makeProcessor();
+        set(*processor, "OSC1_1", 12.0f);
+        processor->setPresetName("Keep");
+        EXPECT_FALSE(processor->loadPresetFile("Odd", 0));
+        const auto block = stateBlock(text);
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
+        EXPECT_EQ(processor->getPresetName(), "Keep");
+    }
+
+    // Characters beyond the first plane, written out or escaped, restore and save again as they were.
+    for (const char* name : { "\xF0\x9F\x8E\xB9 Keys", "&#x1F3B9; Keys" })
+    {
+        SCOPED_TRACE(name);
+        auto first = makeProcessor();
+        const auto block = stateBlock(std::string("<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/><PRESET preset_name=\"") + name + "\"/></Kestavon>");
+        first->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(first->getPresetName(), juce::String::fromUTF8("\xF0\x9F\x8E\xB9 Keys"));
+        const auto saved = savedState(*first);
+        auto second = makeProcessor();
+        second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        EXPECT_TRUE(savedState(*second) == saved);
+        EXPECT_FLOAT_EQ(value(*second, "OSC1_1"), 50.0f);
+    }
+}
+
 TEST_F(PresetTest, StateWhoseTextEndsInsideAUtf8SequenceIsRefused)
 {
     auto processor = makeProcessor();
