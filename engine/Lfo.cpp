@@ -47,7 +47,6 @@ SampleInputs currentLfoInputs(SynthEngine& engine) noexcept
 }
 } // namespace
 
-
 void SynthVoice::renderLfo() noexcept
 {
     renderLfo(currentLfoInputs(*parentEngine));

@@ -60,8 +60,9 @@ juce::String firstNonEmpty(const juce::XmlElement& document, const juce::Identif
 void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
 {
     const auto valueTaken = [this](int row, const juce::XmlElement* child) {
-        const double stored = child != nullptr && child->hasAttribute("value") ? child->getDoubleAttribute("value") : 0.0;
-        const bool usable = child != nullptr && child->hasAttribute("value") && isFiniteFloat(stored);
+        const bool given = child != nullptr && child->hasAttribute("value");
+        const double stored = given ? child->getDoubleAttribute("value") : 0.0;
+        const bool usable = given && isFiniteFloat(stored);
         const float wanted = usable ? static_cast<float>(stored) : parameterTable[row].defaultValue;
         const auto& parameter = *apvts.getParameter(parameterTable[row].id);
         return parameter.convertFrom0to1(parameter.convertTo0to1(wanted));

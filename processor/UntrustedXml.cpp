@@ -125,8 +125,6 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml(const juce::String& text)
 {
     if (hasInstructionAfterDeclaration(text))
         return nullptr;
-    if (!isWellFormedText(text))
-        return nullptr;
     auto document = juce::parseXML(text);
     if (document != nullptr && wouldNotReadBack(*document))
         return nullptr;
@@ -142,7 +140,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file)
     const auto* data = static_cast<const juce::uint8*>(bytes.getData());
     if (bytes.getSize() >= 2
         && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data)))
-        return parseUntrustedXml(juce::String::createStringFromData(data, static_cast<int>(bytes.getSize())));
+    {
+        // UTF-16 may hold a surrogate without its pair, which becomes no character.
+        const auto text = juce::String::createStringFromData(data, static_cast<int>(bytes.getSize()));
+        return isWellFormedText(text) ? parseUntrustedXml(text) : nullptr;
+    }
 
     size_t skip = bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data) ? 3 : 0;
     const auto text = utf8Text(static_cast<const char*>(bytes.getData()) + skip, bytes.getSize() - skip);

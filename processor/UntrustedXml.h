@@ -17,7 +17,7 @@ namespace kestavon
 
 // The document in text, or nullptr when the text holds a processing instruction anywhere but in
 // the declaration that opens it, does not parse, names an attribute twice in one element, or
-// holds (also through a character escape) text that is not well-formed UTF-8.
+// holds a name or value that is not well-formed text (also through a character escape).
 std::unique_ptr<juce::XmlElement> parseUntrustedXml(const juce::String& text);
 
 // The document in a file (UTF-8, optionally with a byte-order mark, or UTF-16 with one), or

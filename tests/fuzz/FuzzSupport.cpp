@@ -1,4 +1,5 @@
 #include "FuzzSupport.h"
+#include "TemporaryPresetRoot.h"
 
 #include <cmath>
 
@@ -8,13 +9,13 @@ namespace kestavon::fuzz
 namespace
 {
 juce::ScopedJuceInitialiser_GUI* juceRunning = nullptr;
-juce::File presetRoot;
+TemporaryPresetRoot* presetRoot = nullptr;
 Run* theRun = nullptr;
 
 void shutDown()
 {
+    delete presetRoot;
     delete juceRunning;
-    presetRoot.deleteRecursively();
 }
 } // namespace
 
@@ -22,10 +23,7 @@ void shutDown()
 static void startRun()
 {
     juceRunning = new juce::ScopedJuceInitialiser_GUI();
-    presetRoot = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("kestavon-fuzz-" + juce::Uuid().toString());
-    presetRoot.createDirectory();
-    setenv("KESTAVON_PRESET_ROOT", presetRoot.getFullPathName().toRawUTF8(), 1);
+    presetRoot = new TemporaryPresetRoot();
 
     // libFuzzer leaves through exit(). JUCE must shut down before its own function-level
     // statics go, and those come into being with the first instance: make one now, then
@@ -35,7 +33,7 @@ static void startRun()
     std::atexit(shutDown);
 
     static Run run;
-    run.root = presetRoot;
+    run.root = presetRoot->root;
     run.first = makeProcessor();
     run.second = makeProcessor();
     run.first->getStateInformation(run.freshState);

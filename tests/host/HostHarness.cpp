@@ -1,9 +1,9 @@
 #include "HostHarness.h"
+#include "TemporaryPresetRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #ifndef KESTAVON_VST3_BUNDLE
 #error "KESTAVON_VST3_BUNDLE must name the built Kestavon.vst3"
@@ -28,22 +28,16 @@ std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
 class HostEnvironment final : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        presetRoot = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("kestavon-host-presets-" + juce::Uuid().toString());
-        presetRoot.createDirectory();
-        setenv("KESTAVON_PRESET_ROOT", presetRoot.getFullPathName().toRawUTF8(), 1);
-    }
+    void SetUp() override { presetRoot = std::make_unique<TemporaryPresetRoot>(); }
 
     void TearDown() override
     {
         formatManager.reset();
-        presetRoot.deleteRecursively();
+        presetRoot.reset();
     }
 
 private:
-    juce::File presetRoot;
+    std::unique_ptr<TemporaryPresetRoot> presetRoot;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
 

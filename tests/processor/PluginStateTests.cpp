@@ -6,13 +6,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf(KestavonAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
 std::unique_ptr<juce::XmlElement> documentOf(KestavonAudioProcessor& processor)
 {
     const auto block = stateOf(processor);

@@ -86,6 +86,14 @@ public:
     static std::vector<juce::String> pathOf(const juce::StringArray& path) { return { path.begin(), path.end() }; }
 };
 
+// The state block the processor gives a host.
+inline juce::MemoryBlock stateOf(KestavonAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
 // Makes a change that the undo manager records, so that a test can see the history cleared.
 inline void recordUndoableChange(KestavonAudioProcessor& processor)
 {

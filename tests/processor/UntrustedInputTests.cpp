@@ -27,13 +27,6 @@ juce::MemoryBlock stateBlock(const std::string& text)
     return stateBlock(text + '\0', static_cast<int>(text.size()) + 1);
 }
 
-juce::MemoryBlock savedState(KestavonAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
 // A parser that never returns hangs the host's message thread; here it fails the run instead.
 template <typename Work>
 void expectFinishesPromptly(const char* what, Work&& work)
@@ -151,10 +144,10 @@ TEST_F(PresetTest, PresetFileOrStateWithTextThatWouldNotReadBackChangesNothing)
         const auto block = stateBlock(std::string("<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/><PRESET preset_name=\"") + name + "\"/></Kestavon>");
         first->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
         EXPECT_EQ(first->getPresetName(), juce::String::fromUTF8("\xF0\x9F\x8E\xB9 Keys"));
-        const auto saved = savedState(*first);
+        const auto saved = stateOf(*first);
         auto second = makeProcessor();
         second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-        EXPECT_TRUE(savedState(*second) == saved);
+        EXPECT_TRUE(stateOf(*second) == saved);
         EXPECT_FLOAT_EQ(value(*second, "OSC1_1"), 50.0f);
     }
 }
@@ -204,7 +197,7 @@ TEST_F(PresetTest, RestoredStateSavesAgainUnchangedWhateverValuesItHeld)
     EXPECT_EQ(value(*first, "OUTPUT_2"), 20.0f);
     EXPECT_EQ(value(*first, "FILTER_1"), 12000.0f);
 
-    const auto saved = savedState(*first);
+    const auto saved = stateOf(*first);
     const auto document = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
     ASSERT_NE(document, nullptr);
     for (const auto* child : document->getChildWithTagNameIterator("PARAM"))
@@ -213,5 +206,5 @@ TEST_F(PresetTest, RestoredStateSavesAgainUnchangedWhateverValuesItHeld)
 
     auto second = makeProcessor();
     second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    EXPECT_TRUE(savedState(*second) == saved);
+    EXPECT_TRUE(stateOf(*second) == saved);
 }
