@@ -25,6 +25,24 @@ std::unique_ptr<KestavonAudioProcessor> makeProcessor(juce::uint64 seed)
     return processor;
 }
 
+// The patch of the reference render: two detuned saws through a 24 dB filter with an envelope
+// sweep, scatter and a wide delay. It stays as it is: the reference was made with it.
+const render::ParameterValues& goldenPatch()
+{
+    static const render::ParameterValues patch = {
+        { "MODE", 0 },        { "VOICE_COUNT", 0 },  { "OSC1_1", 50 },     { "OSC1_2", 25 },
+        { "MIX_1", 6 },       { "OSC2_1", 62 },      { "OSC2_2", 15 },     { "OSC2_4", 7 },
+        { "MIX_2", 4 },       { "MIX_4", 0 },        { "FILTER_1", 1800 }, { "FILTER_3", 22 },
+        { "FILTER_4", 3 },    { "FILTER_TYPE", 1 },  { "TRACKING", 1 },    { "ENV2_1", 0.004f },
+        { "ENV2_2", 0.7f },   { "ENV2_3", 25 },      { "ENV2_4", 0.6f },   { "ENV1_1", 0.008f },
+        { "ENV1_2", 1.2f },   { "ENV1_3", 65 },      { "ENV1_4", 0.7f },   { "LFO_1", 6 },
+        { "LFO_3", 0.25f },   { "LFODEST_2", 4 },    { "OUTPUT_3", 3 },    { "PAN", 1 },
+        { "DELAY_1", 0.375f }, { "DELAY_2", 35 },    { "DELAY_3", 22 },    { "DELAY_4", 70 },
+        { "OUTPUT_2", 17.5f },
+    };
+    return patch;
+}
+
 juce::AudioBuffer<float> readWav(const juce::File& file)
 {
     auto stream = file.createInputStream();
@@ -40,14 +58,14 @@ juce::AudioBuffer<float> readWav(const juce::File& file)
 }
 } // namespace
 
-// A short phrase with the demo patch, compared with the reference kept beside this test, so
+// A short phrase with the reference patch, compared with the reference kept beside this test, so
 // that speed work cannot change the sound unnoticed. Set KESTAVON_UPDATE_GOLDEN=1 to write a
 // new reference after a change to the sound that is meant.
 TEST(AudioRender, TheDemoPhraseSoundsAsItsReference)
 {
     auto processor = makeProcessor(2024);
     juce::String error;
-    for (const auto& [id, value] : render::demoPatch())
+    for (const auto& [id, value] : goldenPatch())
         ASSERT_TRUE(render::setParameterValue(*processor, id, value, error)) << error;
 
     juce::MidiMessageSequence phrase;

@@ -40,22 +40,6 @@ juce::MidiMessageSequence demoPhrase()
     return sequence;
 }
 
-const ParameterValues& demoPatch()
-{
-    static const ParameterValues patch = {
-        { "MODE", 0 },        { "VOICE_COUNT", 0 },  { "OSC1_1", 50 },     { "OSC1_2", 25 },
-        { "MIX_1", 6 },       { "OSC2_1", 62 },      { "OSC2_2", 15 },     { "OSC2_4", 7 },
-        { "MIX_2", 4 },       { "MIX_4", 0 },        { "FILTER_1", 1800 }, { "FILTER_3", 22 },
-        { "FILTER_4", 3 },    { "FILTER_TYPE", 1 },  { "TRACKING", 1 },    { "ENV2_1", 0.004f },
-        { "ENV2_2", 0.7f },   { "ENV2_3", 25 },      { "ENV2_4", 0.6f },   { "ENV1_1", 0.008f },
-        { "ENV1_2", 1.2f },   { "ENV1_3", 65 },      { "ENV1_4", 0.7f },   { "LFO_1", 6 },
-        { "LFO_3", 0.25f },   { "LFODEST_2", 4 },    { "OUTPUT_3", 3 },    { "PAN", 1 },
-        { "DELAY_1", 0.375f }, { "DELAY_2", 35 },    { "DELAY_3", 22 },    { "DELAY_4", 70 },
-        { "OUTPUT_2", 17.5f },
-    };
-    return patch;
-}
-
 bool readMidiFile(const juce::File& file, juce::MidiMessageSequence& sequence, juce::String& error)
 {
     juce::FileInputStream stream(file);

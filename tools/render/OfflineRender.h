@@ -24,10 +24,6 @@ using ParameterValues = std::vector<std::pair<juce::String, float>>;
 // with time stamps in seconds.
 juce::MidiMessageSequence demoPhrase();
 
-// A patch that shows the phrase off: two detuned saws through a 24 dB filter with an
-// envelope sweep, scatter and a wide delay, at a healthy output level.
-const ParameterValues& demoPatch();
-
 // Reads a standard MIDI file and merges all its tracks, time stamps in seconds.
 bool readMidiFile(const juce::File& file, juce::MidiMessageSequence& sequence, juce::String& error);
 

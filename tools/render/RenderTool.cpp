@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
+#ifndef KESTAVON_DEMO_PRESET
+ #error "KESTAVON_DEMO_PRESET must name the factory preset that --demo plays"
+#endif
+
 using namespace kestavon;
 
 namespace
@@ -17,7 +21,7 @@ const char* const usage =
     "Renders MIDI through the Kestavon processor to a WAV file.\n"
     "\n"
     "  --midi FILE      a standard MIDI file (all tracks); without it, a built-in demo phrase\n"
-    "  --demo           the built-in phrase with the demo patch (a good first listen)\n"
+    "  --demo           the built-in phrase played on a factory preset (a good first listen)\n"
     "  --preset FILE    parameter values from a preset file (.kvpreset or .kvfpreset)\n"
     "  --rate HZ        sample rate (default 48000)\n"
     "  --block N        block size in samples (default 512)\n"
@@ -26,9 +30,9 @@ const char* const usage =
     "  --seed N         fix the random generator (noise, drift, scatter) for repeatable renders\n"
     "  ID=value         a parameter in its own units, e.g. FILTER_1=800 OUTPUT_2=16\n"
     "\n"
-    "Every parameter starts from its default; then the demo patch (--demo), the preset and the\n"
-    "ID=value settings apply in that order. The default Volume (OUTPUT_2=10) is -60 dB: raise it\n"
-    "(about 16 to 18) to hear a plain patch.\n";
+    "Every parameter starts from its default; then the demo preset (--demo), the preset and the\n"
+    "ID=value settings apply in that order. The default Volume (OUTPUT_2=10) is -60 dB: a preset\n"
+    "sets its own; without one, raise it (about 18 to 19) to hear a plain patch.\n";
 
 int fail(const juce::String& message)
 {
@@ -165,10 +169,8 @@ int main(int argc, char* argv[])
 
     auto processor = std::make_unique<KestavonAudioProcessor>();
     render::resetToDefaults(*processor);
-    if (options.demo)
-        for (const auto& [id, value] : render::demoPatch())
-            if (!render::setParameterValue(*processor, id, value, error))
-                return fail(error);
+    if (options.demo && !render::applyPresetFile(*processor, juce::File(KESTAVON_DEMO_PRESET), error))
+        return fail(error);
     if (options.presetFile != juce::File() && !render::applyPresetFile(*processor, options.presetFile, error))
         return fail(error);
     for (const auto& [id, value] : options.assignments)
