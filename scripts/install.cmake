@@ -24,6 +24,7 @@ cmake_minimum_required(VERSION 3.22)
 if(NOT KESTAVON_FACTORY_PRESETS OR NOT IS_DIRECTORY "${KESTAVON_FACTORY_PRESETS}")
     message(FATAL_ERROR "KESTAVON_FACTORY_PRESETS must name the folder of the factory presets")
 endif()
+get_filename_component(KESTAVON_FACTORY_PRESETS "${KESTAVON_FACTORY_PRESETS}" ABSOLUTE)
 
 function(kestavon_home out)
     if(NOT "$ENV{HOME}" MATCHES "^/")
@@ -79,7 +80,7 @@ endfunction()
 
 # Adds or updates the factory presets under `root`, skipping (with a warning) any place where
 # something of the user's stands in the way: a folder or link with a factory preset's name, or a
-# file or link where a factory folder belongs.
+# file or link where a factory sub-folder belongs. The root itself may be a link.
 function(kestavon_install_factory_presets source root)
     file(GLOB_RECURSE presets RELATIVE "${source}" LIST_DIRECTORIES false "${source}/*.kvfpreset")
     list(SORT presets)
@@ -87,7 +88,7 @@ function(kestavon_install_factory_presets source root)
     foreach(relative IN LISTS presets)
         set(target "${root}/${relative}")
         get_filename_component(folder "${target}" DIRECTORY)
-        if(IS_SYMLINK "${folder}" OR (EXISTS "${folder}" AND NOT IS_DIRECTORY "${folder}"))
+        if(NOT folder STREQUAL root AND (IS_SYMLINK "${folder}" OR (EXISTS "${folder}" AND NOT IS_DIRECTORY "${folder}")))
             message(WARNING "Kestavon: ${folder} is not a plain folder; ${relative} is not installed")
             continue()
         endif()
