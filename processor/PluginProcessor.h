@@ -133,7 +133,7 @@ private:
         juce::File childNamed(const juce::String& name, const juce::String& extension) const;
     };
     BrowsedFolder lookUpBrowsedFolder();
-    void replaceParameterState(juce::XmlElement& document);
+    void replaceParameterState(juce::ValueTree document);
     void makePresetCurrent(int row, const kestavon::PresetEntry& entry);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestavonAudioProcessor)

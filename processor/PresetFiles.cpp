@@ -17,11 +17,13 @@ enum class PresetVersion
     current,          // 1.1
 };
 
-PresetVersion readVersion(const juce::XmlElement& document)
+PresetVersion readVersion(const juce::ValueTree& document)
 {
-    for (const auto* child : document.getChildWithTagNameIterator("VERSION"))
+    for (const auto& child : document)
     {
-        const double version = child->getDoubleAttribute("version", 0.0);
+        if (!child.hasType("VERSION"))
+            continue;
+        const double version = child.getProperty("version", 0.0);
         if (version == -1.0)
             continue;
         if (version == 1.0)
@@ -33,20 +35,21 @@ PresetVersion readVersion(const juce::XmlElement& document)
     return PresetVersion::unsupported;
 }
 
-void migrateFromOldRate(juce::XmlElement& document)
+void migrateFromOldRate(juce::ValueTree& document)
 {
     constexpr double inverseTwoPi = 0.159154943092;
-    for (auto* child : document.getChildWithTagNameIterator("PARAM"))
+    for (auto child : document)
     {
         // A value that is not a finite number is left for the load to replace by the default.
-        const double radians = child->getDoubleAttribute("value", 0.0);
-        if (child->getStringAttribute("id", "none") == "LFO_3" && std::isfinite(radians))
-            child->setAttribute("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi));
+        const double radians = child.getProperty("value", 0.0);
+        if (child.hasType("PARAM") && child.getProperty("id", "none").toString() == "LFO_3" && std::isfinite(radians))
+            child.setProperty("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi), nullptr);
     }
 
-    auto* bpm = document.createNewChildElement("PARAM");
-    bpm->setAttribute("id", "LFO_BPM");
-    bpm->setAttribute("value", 0);
+    juce::ValueTree bpm { "PARAM" };
+    bpm.setProperty("id", "LFO_BPM", nullptr);
+    bpm.setProperty("value", 0, nullptr);
+    document.appendChild(bpm, nullptr);
 }
 
 // The shortest text that reads back as the same float, so saved values load exactly. The
@@ -122,20 +125,17 @@ bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFact
 
 bool KestavonAudioProcessor::loadPresetFromFile(const juce::File& file)
 {
-    if (!file.existsAsFile())
+    auto document = readUntrustedXmlFile(file);
+    if (!document.hasType(stateType))
         return false;
 
-    auto document = parseUntrustedXmlFile(file);
-    if (document == nullptr || !document->hasTagName(apvts.state.getType().toString()))
-        return false;
-
-    const auto version = readVersion(*document);
+    const auto version = readVersion(document);
     if (version == PresetVersion::unsupported)
         return false;
     if (version == PresetVersion::oldRateInRadians)
-        migrateFromOldRate(*document);
+        migrateFromOldRate(document);
 
-    replaceParameterState(*document);
+    replaceParameterState(document);
     clearUndoHistory();
     return true;
 }
@@ -179,7 +179,7 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    juce::XmlElement document(apvts.state.getType());
+    juce::XmlElement document(stateType);
     document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
     for (const auto& parameter : parameterTable)
     {

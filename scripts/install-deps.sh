@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need; quick when all are present.
 set -euo pipefail
 
-packages=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev juce-modules-source
+packages=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev libexpat1-dev juce-modules-source
           xvfb xauth x11-utils)
 
 missing=()
@@ -15,12 +15,11 @@ if [[ -d /usr/share/juce/modules && -n "$(ls /usr/lib/*/cmake/JUCE-7.0.5/JUCECon
 fi
 missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
 
-if ((${#missing[@]} == 0)); then
-    exit 0
-fi
-
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if ((${#missing[@]} > 0)); then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
