@@ -41,6 +41,7 @@ target_sources(Kestavon PRIVATE
     processor/PresetFiles.cpp
     processor/PluginState.cpp
     processor/UntrustedXml.cpp
+    processor/NumberText.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp

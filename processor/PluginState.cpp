@@ -1,3 +1,4 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
@@ -104,7 +105,14 @@ void KestavonAudioProcessor::replaceParameterState(juce::ValueTree document)
 
 void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto xml = apvts.copyState().createXml();
+    // The tree holds the values the parameters put there as numbers, which JUCE would write in the
+    // process's locale ("0,375" after a host sets a German one): they go in as text of their own.
+    auto state = apvts.copyState();
+    for (auto child : state)
+        if (child.hasType(paramTag) && child.hasProperty(valueAttribute) && !child[valueAttribute].isString())
+            child.setProperty(valueAttribute, exactFloatText(static_cast<float>(child[valueAttribute])), nullptr);
+
+    auto xml = state.createXml();
     if (xml == nullptr)
         return;
 
@@ -115,7 +123,7 @@ void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         replaceChild(*xml, pathTag, pathAttribute, joinPresetPath(presetPath));
         replaceChild(*xml, selectedPathTag, selectedPathAttribute, joinPresetPath(selectedPresetPath));
     }
-    replaceChild(*xml, sizeTag, widthAttribute, juce::String(editorWidth.load()));
+    replaceChild(*xml, sizeTag, widthAttribute, exactFloatText(editorWidth.load()));
     xml->deleteAllChildElementsWithTagName(tuneTag.toString());
 
     copyXmlToBinary(*xml, destData);

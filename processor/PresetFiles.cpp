@@ -1,10 +1,8 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
 #include <cmath>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 using namespace kestavon;
 
@@ -50,27 +48,6 @@ void migrateFromOldRate(juce::ValueTree& document)
     bpm.setProperty("id", "LFO_BPM", nullptr);
     bpm.setProperty("value", 0, nullptr);
     document.appendChild(bpm, nullptr);
-}
-
-// The shortest text that reads back as the same float, so saved values load exactly. The
-// classic locale keeps the decimal point a point whatever locale the host has set.
-juce::String exactFloatText(float value)
-{
-    std::string text;
-    for (int digits = 6; digits <= 9; ++digits)
-    {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out << std::setprecision(digits) << value;
-        text = out.str();
-
-        std::istringstream in(text);
-        in.imbue(std::locale::classic());
-        float readBack = 0.0f;
-        if ((in >> readBack) && readBack == value)
-            break;
-    }
-    return text;
 }
 
 // A hidden scratch name in `folder`, never listed as a preset. Two instances (or two hosts)

@@ -2,6 +2,8 @@
 #include "PresetFixture.h"
 
 #include <atomic>
+#include <locale>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -68,6 +70,49 @@ TEST_F(PresetTest, StateRoundTripRestoresValuesNameKindPathsAndWidthOnAFreshInst
 
     original->setEditorWidth(750.0f);
     EXPECT_EQ(documentOf(*original)->getChildByName("SIZE")->getStringAttribute("width"), "750");
+}
+
+// A host may set a comma-decimal locale for its whole process, where JUCE writes 0.375 as "0,375"
+// and 12000 as "12.000". State and preset text must read back exactly all the same.
+TEST_F(PresetTest, StateAndPresetsRoundTripExactlyUnderACommaDecimalLocale)
+{
+    std::locale german;
+    try
+    {
+        german = std::locale("de_DE.UTF-8");
+    }
+    catch (const std::runtime_error&)
+    {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps.sh generates it)";
+    }
+    struct GlobalLocale
+    {
+        const std::locale previous;
+        ~GlobalLocale() { std::locale::global(previous); }
+    } restoreLocale { std::locale::global(german) };
+    ASSERT_EQ(juce::String(0.375), "0,375") << "the locale is in effect";
+
+    auto original = makeProcessor();
+    for (const auto& entry : kestavon::parameterTable)
+        set(*original, entry.id, original->apvts.getParameter(entry.id)->convertFrom0to1(0.37f));
+    set(*original, "DELAY_1", 0.375f);
+    set(*original, "FILTER_1", 12000.0f);
+    original->setEditorWidth(1055.5f);
+
+    const auto block = stateOf(*original);
+    auto restored = makeProcessor();
+    restored->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_TRUE(original->savePresetFile("Comma"));
+    auto loaded = makeProcessor();
+    ASSERT_TRUE(loaded->loadPresetFile("Comma", 0));
+
+    for (const auto& entry : kestavon::parameterTable)
+    {
+        EXPECT_EQ(value(*restored, entry.id), value(*original, entry.id)) << entry.id;
+        EXPECT_EQ(value(*loaded, entry.id), value(*original, entry.id)) << entry.id;
+    }
+    EXPECT_EQ(restored->getEditorWidth(), 1055.5f);
+    EXPECT_TRUE(stateOf(*restored) == block) << "a restored state saves again unchanged";
 }
 
 TEST_F(PresetTest, StoredPathsJoinWithCommasAndCutEachPieceAtAHundredCharacters)
@@ -247,3 +292,4 @@ TEST_F(PresetTest, StateRestoredOffTheMessageThreadWhileParametersMove)
     EXPECT_FALSE(processor->apvts.undoManager->canUndo());
     EXPECT_TRUE(stateOf(*processor) == initial);
 }
+
