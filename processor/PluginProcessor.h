@@ -120,6 +120,11 @@ private:
     juce::StringArray selectedPresetPath;
     juce::CriticalSection presetLock;
 
+    // Restoring state and loading or saving a preset each read or replace the whole parameter
+    // tree, and a host may ask for them from two threads at once: they take turns, each whole.
+    // Taken before presetLock, never on the audio thread.
+    juce::CriticalSection stateLock;
+
     // The browsed folder as one look-up saw it: the path used (empty after the fallback), the
     // folder, and the resolved paths of the folder and of the root (empty when missing).
     struct BrowsedFolder

@@ -105,6 +105,8 @@ void KestavonAudioProcessor::replaceParameterState(juce::ValueTree document)
 
 void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock turn(stateLock);
+
     // The tree holds the values the parameters put there as numbers, which JUCE would write in the
     // process's locale ("0,375" after a host sets a German one): they go in as text of their own.
     auto state = apvts.copyState();
@@ -131,6 +133,7 @@ void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock turn(stateLock);
     buildPresetList();
 
     const auto document = parseStateBlock(data, sizeInBytes);

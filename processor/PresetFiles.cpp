@@ -90,6 +90,7 @@ bool writeReplacing(const juce::File& target, const juce::XmlElement& document)
 
 bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFactory)
 {
+    const juce::ScopedLock turn(stateLock);
     const auto browsed = lookUpBrowsedFolder();
     const auto file = browsed.childNamed(name, isFactory == 1 ? factoryPresetExtension : userPresetExtension);
     if (!loadPresetFromFile(file))
@@ -102,6 +103,7 @@ bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFact
 
 bool KestavonAudioProcessor::loadPresetFromFile(const juce::File& file)
 {
+    const juce::ScopedLock turn(stateLock);
     auto document = readUntrustedXmlFile(file);
     if (!document.hasType(stateType))
         return false;
@@ -156,6 +158,7 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
     if (target == juce::File() || target.isDirectory())
         return false;
 
+    const juce::ScopedLock turn(stateLock);
     juce::XmlElement document(stateType);
     document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
     for (const auto& parameter : parameterTable)

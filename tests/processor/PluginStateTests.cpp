@@ -293,3 +293,43 @@ TEST_F(PresetTest, StateRestoredOffTheMessageThreadWhileParametersMove)
     EXPECT_TRUE(stateOf(*processor) == initial);
 }
 
+// Two of a host's threads restore at once, one of them also loading presets (a project opening
+// while another part of the host restores a program). Each restore and load is whole: the end is
+// the state of one of them, never a mix; under ThreadSanitizer, no access to the tree races.
+TEST_F(PresetTest, StateRestoredAndPresetsLoadedFromTwoThreadsAtOnce)
+{
+    const auto blockOf = [this](float shape, const char* name) {
+        auto source = makeProcessor();
+        setAllAwayFromDefault(*source);
+        set(*source, "OSC1_1", shape);
+        source->setPresetName(name);
+        EXPECT_TRUE(source->savePresetFile(name));
+        return stateOf(*source);
+    };
+    const auto a = blockOf(10.0f, "A");
+    const auto b = blockOf(90.0f, "B");
+
+    auto processor = makeProcessor();
+    std::atomic<int> running { 2 };
+    const auto restoring = [&](const juce::MemoryBlock& block, const char* preset) {
+        for (int turn = 0; turn < 200; ++turn)
+        {
+            if (preset != nullptr && turn % 2 == 0)
+                processor->loadPresetFile(preset, 0);
+            else
+                processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        }
+        --running;
+    };
+    std::thread first(restoring, std::cref(a), nullptr);
+    std::thread second(restoring, std::cref(b), "B");
+    while (running > 0)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::yield();
+    first.join();
+    second.join();
+
+    const auto name = processor->getPresetName();
+    ASSERT_TRUE(name == "A" || name == "B") << name;
+    EXPECT_TRUE(stateOf(*processor) == (name == "A" ? a : b)) << "the state of one restore, whole";
+}
