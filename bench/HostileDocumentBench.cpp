@@ -47,6 +47,23 @@ void throughPresetFile(benchmark::State& state, size_t index)
     file.deleteFile();
 }
 
+// A restored path of 80,000 plain names, then the program list, whose look-up of the folder
+// falls back to the root.
+void deepPathThenProgramList(benchmark::State& state)
+{
+    presetRoot();
+    juce::XmlElement document(kestavon::stateType);
+    document.createNewChildElement("PATH")->setAttribute("path", juce::String::repeatedString("a,", 80000) + "a");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(document, block);
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    for (auto _ : state)
+    {
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        benchmark::DoNotOptimize(processor->getNumPrograms());
+    }
+}
+
 #if !JUCE_WINDOWS
 void fifoAsPresetFile(benchmark::State& state)
 {
@@ -67,6 +84,8 @@ void fifoAsPresetFile(benchmark::State& state)
         benchmark::RegisterBenchmark(("hostile/state/" + name).c_str(), throughState, i)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("hostile/preset file/" + name).c_str(), throughPresetFile, i)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("hostile/state/80,000-element PATH, then the program list", deepPathThenProgramList)
+        ->Unit(benchmark::kMillisecond);
 #if !JUCE_WINDOWS
     benchmark::RegisterBenchmark("hostile/preset file/FIFO", fifoAsPresetFile)->Unit(benchmark::kMillisecond);
 #endif

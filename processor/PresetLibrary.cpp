@@ -60,11 +60,13 @@ bool isPlainPathComponent(const juce::String& name)
 
 juce::String joinPresetPath(const juce::StringArray& path)
 {
+    // Joined once at the end: appending piece by piece copies the whole text each time.
     constexpr int maximumPieceLength = 100;
-    juce::String joined;
+    juce::StringArray pieces;
+    pieces.ensureStorageAllocated(path.size());
     for (int i = 0; i < path.size(); ++i)
-        joined += (i == 0 ? path[i] : "," + path[i]).substring(0, maximumPieceLength);
-    return joined;
+        pieces.add((i == 0 ? path[i] : "," + path[i]).substring(0, maximumPieceLength));
+    return pieces.joinIntoString({});
 }
 
 juce::StringArray splitPresetPath(const juce::String& text)
@@ -131,26 +133,23 @@ KestavonAudioProcessor::BrowsedFolder KestavonAudioProcessor::lookUpBrowsedFolde
     browsed.resolvedRoot = resolvedPath(root);
     browsed.path = getPresetPath();
 
-    auto folder = root;
     bool usable = browsed.resolvedRoot.isNotEmpty();
     for (const auto& element : browsed.path)
-    {
         usable = usable && isPlainPathComponent(element);
-        if (!usable)
-            break;
-        folder = folder.getChildFile(element);
-    }
 
     if (usable)
     {
+        // Put together once: a child at a time would copy the whole path each time, which a
+        // restored path of many thousand elements makes slow.
+        const auto folder = browsed.path.isEmpty()
+                                ? root
+                                : root.getChildFile(browsed.path.joinIntoString(juce::File::getSeparatorString()));
         browsed.resolvedFolder = resolvedPath(folder);
-        usable = isSameOrInside(browsed.resolvedFolder, browsed.resolvedRoot);
-    }
-
-    if (usable)
-    {
-        browsed.folder = folder;
-        return browsed;
+        if (isSameOrInside(browsed.resolvedFolder, browsed.resolvedRoot))
+        {
+            browsed.folder = folder;
+            return browsed;
+        }
     }
 
     {

@@ -78,6 +78,12 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
     restoreWithPath(*processor, "Real,../..");
     EXPECT_TRUE(processor->getPresetPath().isEmpty());
 
+    // Plain names all, but deeper than any folder can be: the root.
+    restoreWithPath(*processor, juce::String::repeatedString("a,", 80000) + "a");
+    EXPECT_EQ(processor->getPresetPath().size(), 80001);
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Real", 2 } }));
+    EXPECT_TRUE(processor->isAtPresetRoot());
+
     EXPECT_EQ(treeOf(outside), outsideBefore);
     EXPECT_EQ(treeOf(presets.root), rootBefore);
     EXPECT_EQ(presets.base.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
