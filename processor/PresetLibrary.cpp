@@ -286,12 +286,20 @@ int KestavonAudioProcessor::getNumPrograms()
 const juce::String KestavonAudioProcessor::getProgramName(int index)
 {
     const auto list = buildPresetList();
+    if (list.isEmpty() && index == 0)
+    {
+        // Hosts refuse a program without a name, so the one program of an empty folder has one.
+        const auto name = getPresetName();
+        return name.isNotEmpty() ? name : "Default";
+    }
     return juce::isPositiveAndBelow(index, list.size()) ? list.getReference(index).name : juce::String();
 }
 
 int KestavonAudioProcessor::getCurrentProgram()
 {
-    return currentProgram.load();
+    // A restored state names its preset but no row of the list (-1); a VST3 host takes the program
+    // as a value in 0..1, which -1 would leave.
+    return juce::jmax(0, currentProgram.load());
 }
 
 void KestavonAudioProcessor::setCurrentProgram(int index)

@@ -59,7 +59,7 @@ TEST_F(PresetTest, StateRoundTripRestoresValuesNameKindPathsAndWidthOnAFreshInst
     EXPECT_EQ(pathOf(restored->getPresetPath()), (std::vector<juce::String> { "Bass" }));
     EXPECT_EQ(pathOf(restored->getSelectedPresetPath()), (std::vector<juce::String> { "Bass", "Warm" }));
     EXPECT_EQ(restored->getEditorWidth(), 1055.5f);
-    EXPECT_EQ(restored->getCurrentProgram(), -1);
+    EXPECT_EQ(restored->getCurrentProgram(), 0) << "a name but no program: the first, as a host may show it";
 
     const auto document = documentOf(*original);
     ASSERT_NE(document, nullptr);
@@ -158,7 +158,7 @@ TEST_F(PresetTest, StateRestoreRules)
           stateDocument({}), "Old", 5, 3, 600.0f, {}, {} },
         { "first non-empty name wins and clears the program",
           stateDocument({ { "PRESET", "preset_name", "" }, { "PRESET", "preset_name", "Pad" }, { "PRESET", "preset_name", "Lead" } }),
-          "Pad", -1, 3, 600.0f, {}, {} },
+          "Pad", 0, 3, 600.0f, {}, {} },
         { "names all empty empty the name but keep the program",
           stateDocument({ { "PRESET", "preset_name", "" } }), "", 5, 3, 600.0f, {}, {} },
         { "the first kind other than -1 wins; the last width wins",

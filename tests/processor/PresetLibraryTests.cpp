@@ -96,12 +96,15 @@ TEST_F(PresetTest, SelectedPathMatchesOnlyTheExactFolderOfTheCurrentPreset)
     EXPECT_FALSE(processor->isBrowsingSelectedPath()) << "differs in case only";
 }
 
-TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamelessProgramAndProgramChangesLoadNothing)
+TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamedProgramAndProgramChangesLoadNothing)
 {
     auto processor = makeProcessor();
     EXPECT_EQ(processor->getNumPrograms(), 1);
-    EXPECT_EQ(processor->getProgramName(0), "");
+    EXPECT_EQ(processor->getProgramName(0), "Default");
+    EXPECT_EQ(processor->getProgramName(1), "");
     EXPECT_EQ(processor->getPresetName(), "");
+    processor->setPresetName("Restored Pad");
+    EXPECT_EQ(processor->getProgramName(0), "Restored Pad");
 
     set(*processor, "OSC1_1", 33.0f);
     processor->setCurrentProgram(3);
