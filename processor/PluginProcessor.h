@@ -67,7 +67,9 @@ public:
     bool presetFileExists(const juce::String& name);
     bool presetFolderExists(const juce::String& name);
 
-    // Preset files (PresetFiles.cpp). Each reports whether it did what was asked.
+    // Preset files (PresetFiles.cpp). Each reports whether it did what was asked. The names given
+    // to new files and folders (saving, the new name of a rename, a new folder) must be legal new
+    // names; existing ones need only be plain.
     bool loadPresetFile(const juce::String& name, int isFactory);
     // The parameter values of any preset file, wherever it lies; the browser's bookkeeping
     // stays as it is (used by the render tool).

@@ -154,6 +154,8 @@ void KestavonAudioProcessor::loadInitialPreset()
 
 bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
 {
+    if (!isLegalNewName(name))
+        return false;
     const auto target = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
     if (target == juce::File() || target.isDirectory())
         return false;
@@ -188,6 +190,8 @@ bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
 
 bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const juce::String& newName)
 {
+    if (!isLegalNewName(newName))
+        return false;
     const auto browsed = lookUpBrowsedFolder();
     const auto source = browsed.childNamed(oldName, userPresetExtension);
     const auto target = browsed.childNamed(newName, userPresetExtension);
@@ -214,6 +218,8 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
 
 bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)
 {
+    if (!isLegalNewName(name))
+        return false;
     const auto folder = lookUpBrowsedFolder().childNamed(name, {});
     if (folder == juce::File() || !folder.createDirectory().wasOk())
         return false;

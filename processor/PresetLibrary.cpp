@@ -52,10 +52,15 @@ bool isPlainPathComponent(const juce::String& name)
            && !name.containsOnly(".")
            && !name.containsAnyOf("/\\")
            && !name.startsWithChar('~')
-           && !name.endsWithChar('.') && !name.endsWithChar(' ')
            && !hasControlCharacter(name)
-           && juce::File::createLegalFileName(name) == name
            && !isWindowsDeviceName(name);
+}
+
+bool isLegalNewName(const juce::String& name)
+{
+    return isPlainPathComponent(name)
+           && !name.endsWithChar('.') && !name.endsWithChar(' ')
+           && juce::File::createLegalFileName(name) == name;
 }
 
 juce::String joinPresetPath(const juce::StringArray& path)

@@ -46,6 +46,30 @@ TEST_F(PresetTest, ListShowsFoldersThenFactoryThenUserPresetsEachSortedByCodePoi
     EXPECT_FALSE(processor->presetFolderExists("Missing"));
 }
 
+// Names a user's files can have, though no new preset may take them: listed, entered and loaded.
+TEST_F(PresetTest, PresetsAndFoldersNamedAsNoNewOneMayBeAreListedAndLoaded)
+{
+    const auto long130 = juce::String::repeatedString("x", 130);
+    const juce::String names[] = { "A: B", "Pad #2", "Trailing ", "me@home", "one, two", "semi;colon", long130 };
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+        write(names[i] + ".kvpreset", presetText("1.1", { { "OSC1_1", juce::String(10 * i + 5).toRawUTF8() } }));
+    write("Folder #1/Inner.kvpreset", anyPreset());
+
+    auto processor = makeProcessor();
+    std::vector<PresetEntry> expected = { { "Folder #1", 1 } };
+    for (const auto& name : names)
+        expected.push_back({ name, 2 });
+    EXPECT_EQ(listOf(*processor), expected);
+
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+    {
+        ASSERT_TRUE(processor->loadPresetFile(names[i], 0)) << names[i];
+        EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), static_cast<float>(10 * i + 5));
+    }
+    ASSERT_TRUE(processor->enterPresetFolder("Folder #1"));
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "..", 0 }, { "Inner", 2 } }));
+}
+
 TEST_F(PresetTest, BrowsingEntersDottedFoldersAndFallsBackToTheRootWhenAFolderIsMissing)
 {
     makeFolder("Bass");
