@@ -48,6 +48,9 @@ juce::File useRootWith(int count)
         writePresets(root, count);
         writePresets(root.getChildFile("A"), count);
         writePresets(root.getChildFile("B"), count);
+        // A host opens a library written long before: past the moment just after a change, when
+        // the folders' times cannot yet be trusted to show the next one.
+        juce::Thread::sleep(2500);
     }
     TemporaryPresetRoot::setRoot(root.getFullPathName());
     return root;

@@ -4,6 +4,7 @@
 
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
+#include "PresetRoot.h"
 #include "SynthEngine.h"
 
 #include <atomic>
@@ -138,8 +139,31 @@ private:
         // The child `name` + `extension`, or an empty File when the name is not plain or the child
         // resolves to somewhere other than this folder.
         juce::File childNamed(const juce::String& name, const juce::String& extension) const;
+
+        // The preset list of this folder, read from the disk.
+        juce::Array<kestavon::PresetEntry> readList() const;
     };
     BrowsedFolder lookUpBrowsedFolder();
+
+    // The browsed folder's list, kept between calls. It is read again when the browsed folder or
+    // the root changes, when the folder's stamp moves (an entry added, removed or renamed on disk,
+    // by anyone) or was too recent to trust, and after this processor writes in the folder. Hosts
+    // may ask for program names from several threads; the audio thread never asks.
+    struct PresetListCache
+    {
+        juce::CriticalSection lock; // taken after stateLock, before presetLock
+        bool trusted = false;
+        juce::File root, folder;
+        juce::StringArray path;
+        kestavon::FolderStamp stamp;
+        juce::Array<kestavon::PresetEntry> entries;
+    } presetListCache;
+
+    // Calls `read` with the browsed folder's current list, under the cache's lock.
+    template <typename Read>
+    auto readPresetList(Read&& read);
+    void forgetPresetList();
+    bool isBrowsing(const juce::StringArray& path) const;
     void replaceParameterState(juce::ValueTree document);
     void makePresetCurrent(int row, const kestavon::PresetEntry& entry);
 

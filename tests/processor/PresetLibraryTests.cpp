@@ -2,8 +2,15 @@
 #include "PresetRoot.h"
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
+#include <utility>
+
+#if !JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+#endif
 
 using kestavon::PresetEntry;
 
@@ -134,6 +141,76 @@ TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamedProgramAndProgramChangesLoa
     processor->setCurrentProgram(3);
     EXPECT_EQ(processor->getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 33.0f);
+}
+
+// The list is kept between calls, and the next call sees every change of the folder: files and
+// folders that appear, go or are renamed behind the processor's back, just after the last change
+// or once the folder has been quiet long enough for its times to be trusted, and the processor's
+// own saves, renames, deletions and new folders.
+TEST_F(PresetTest, KeptListFollowsEveryChangeOfTheBrowsedFolder)
+{
+    write("Lead.kvpreset", anyPreset());
+    auto processor = makeProcessor();
+    const auto waitUntilQuiet = [this] {
+        while (kestavon::stampOf(presets.root)->isTooRecentToTrust())
+            juce::Thread::sleep(10);
+    };
+    const auto rename = [this](const char* from, const char* to) {
+        ASSERT_TRUE(presets.root.getChildFile(from).moveFileTo(presets.root.getChildFile(to)));
+    };
+
+    for (const bool quiet : { false, true })
+    {
+        SCOPED_TRACE(quiet ? "after a quiet while" : "at once");
+        const auto before = [&] {
+            if (quiet)
+                waitUntilQuiet();
+            listOf(*processor); // the kept list, read before the change
+        };
+
+        before();
+        write("New.kvpreset", anyPreset());
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Lead", 2 }, { "New", 2 } }));
+        before();
+        rename("New.kvpreset", "Renamed.kvfpreset");
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Renamed", 3 }, { "Lead", 2 } }));
+        before();
+        ASSERT_TRUE(presets.root.getChildFile("Renamed.kvfpreset").deleteFile());
+        before();
+        makeFolder("Pads");
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Pads", 1 }, { "Lead", 2 } }));
+        before();
+        ASSERT_TRUE(presets.root.getChildFile("Pads").deleteRecursively());
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Lead", 2 } }));
+    }
+
+#if !JUCE_WINDOWS
+    // A file added by a tool that then sets the folder's modification time back, as unpacking an
+    // archive does.
+    waitUntilQuiet();
+    listOf(*processor);
+    const auto stamp = *kestavon::stampOf(presets.root);
+    write("Unpacked.kvpreset", anyPreset());
+    const timespec times[2] = { { 0, UTIME_OMIT }, { stamp.modified / 1'000'000'000, stamp.modified % 1'000'000'000 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, presets.root.getFullPathName().toRawUTF8(), times, 0), 0);
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Lead", 2 }, { "Unpacked", 2 } }));
+    ASSERT_TRUE(presets.root.getChildFile("Unpacked.kvpreset").deleteFile());
+#endif
+
+    // The processor's own changes, each after a quiet while.
+    const std::pair<std::function<bool()>, std::vector<PresetEntry>> ownChanges[] = {
+        { [&] { return processor->savePresetFile("Mine"); }, { { "Lead", 2 }, { "Mine", 2 } } },
+        { [&] { return processor->renamePresetFile("Mine", "Yours"); }, { { "Lead", 2 }, { "Yours", 2 } } },
+        { [&] { return processor->deletePresetFile("Yours"); }, { { "Lead", 2 } } },
+        { [&] { return processor->createPresetFolder("Keys"); }, { { "Keys", 1 }, { "Lead", 2 } } },
+    };
+    for (const auto& [change, expected] : ownChanges)
+    {
+        waitUntilQuiet();
+        listOf(*processor);
+        ASSERT_TRUE(change());
+        EXPECT_EQ(listOf(*processor), expected);
+    }
 }
 
 // A host thread asks for program names while the editor moves through folders: every answer

@@ -289,5 +289,6 @@ TEST_F(PresetTest, FifoNamedLikeAPresetIsNeverOpened)
     expectFinishesPromptly("creating an instance", [&] { processor = makeProcessor(); });
     expectFinishesPromptly("loading the FIFO", [&] { EXPECT_FALSE(processor->loadPresetFile("Pipe", 0)); });
     EXPECT_EQ(processor->getPresetName(), "");
+    EXPECT_TRUE(listOf(*processor).empty()) << "only regular files are listed as presets";
 }
 #endif
