@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -51,22 +52,25 @@ juce::File rootFromEnvironment()
 juce::File presetRootLocation()
 {
     // Asked for at every look at the preset list: the variables that decide the place are read
-    // each time, the place itself worked out again only when they changed.
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value != nullptr ? value : "") + '\0';
-    };
-    auto inputs = variable("KESTAVON_PRESET_ROOT") + variable("XDG_DATA_HOME") + variable("HOME");
-
+    // each time, the place itself worked out again only when one of them changed.
+    static const char* const variables[] = { "KESTAVON_PRESET_ROOT", "XDG_DATA_HOME", "HOME" };
     static std::mutex lock;
-    static std::string lastInputs;
+    static std::string lastValues[std::size(variables)];
     static juce::File lastRoot;
+
     const std::lock_guard<std::mutex> hold(lock);
-    if (inputs != lastInputs || lastRoot == juce::File())
+    bool changed = lastRoot == juce::File();
+    for (size_t i = 0; i < std::size(variables); ++i)
     {
-        lastRoot = rootFromEnvironment();
-        lastInputs = std::move(inputs);
+        const char* value = std::getenv(variables[i]);
+        if (lastValues[i] != (value != nullptr ? value : ""))
+        {
+            lastValues[i] = value != nullptr ? value : "";
+            changed = true;
+        }
     }
+    if (changed)
+        lastRoot = rootFromEnvironment();
     return lastRoot;
 }
 
