@@ -39,14 +39,3 @@ static void processBlockWorstCase(benchmark::State& state)
     reportRealTimeFactor(state, rate);
 }
 BENCHMARK(processBlockWorstCase)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

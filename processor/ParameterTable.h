@@ -38,6 +38,9 @@ struct ParameterEntry
 
 inline constexpr int numParameters = numEngineParameters;
 
+// The parameter tree's type: the root tag of every state document and preset file.
+inline constexpr const char* stateType = "Kestavon";
+
 // The 82 host parameters in creation order: the order the host and the state tree list them.
 extern const ParameterEntry parameterTable[numParameters];
 

@@ -41,6 +41,7 @@ target_sources(Kestavon PRIVATE
     processor/PresetFiles.cpp
     processor/PluginState.cpp
     processor/UntrustedXml.cpp
+    processor/NumberText.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp
@@ -80,9 +81,14 @@ target_compile_definitions(Kestavon PUBLIC
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# State blocks and preset files are parsed with expat (Debian: libexpat1-dev), built for
+# untrusted input.
+find_package(EXPAT 2.4 REQUIRED)
+
 target_link_libraries(Kestavon
     PRIVATE
         juce::juce_audio_utils
+        EXPAT::EXPAT
     PUBLIC
         KestavonEngine
         juce::juce_recommended_config_flags

@@ -6,7 +6,7 @@ using namespace kestavon;
 
 KestavonAudioProcessor::KestavonAudioProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, &undoManager, "Kestavon", createParameterLayout())
+      apvts(*this, &undoManager, stateType, createParameterLayout())
 {
     for (const auto* id : listenerRegistrationOrder)
         apvts.addParameterListener(id, this);

@@ -4,6 +4,7 @@
 
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
+#include "PresetRoot.h"
 #include "SynthEngine.h"
 
 #include <atomic>
@@ -67,7 +68,9 @@ public:
     bool presetFileExists(const juce::String& name);
     bool presetFolderExists(const juce::String& name);
 
-    // Preset files (PresetFiles.cpp). Each reports whether it did what was asked.
+    // Preset files (PresetFiles.cpp). Each reports whether it did what was asked. The names given
+    // to new files and folders (saving, the new name of a rename, a new folder) must be legal new
+    // names; existing ones need only be plain.
     bool loadPresetFile(const juce::String& name, int isFactory);
     // The parameter values of any preset file, wherever it lies; the browser's bookkeeping
     // stays as it is (used by the render tool).
@@ -120,6 +123,11 @@ private:
     juce::StringArray selectedPresetPath;
     juce::CriticalSection presetLock;
 
+    // Restoring state and loading or saving a preset each read or replace the whole parameter
+    // tree, and a host may ask for them from two threads at once: they take turns, each whole.
+    // Taken before presetLock, never on the audio thread.
+    juce::CriticalSection stateLock;
+
     // The browsed folder as one look-up saw it: the path used (empty after the fallback), the
     // folder, and the resolved paths of the folder and of the root (empty when missing).
     struct BrowsedFolder
@@ -131,9 +139,32 @@ private:
         // The child `name` + `extension`, or an empty File when the name is not plain or the child
         // resolves to somewhere other than this folder.
         juce::File childNamed(const juce::String& name, const juce::String& extension) const;
+
+        // The preset list of this folder, read from the disk.
+        juce::Array<kestavon::PresetEntry> readList() const;
     };
     BrowsedFolder lookUpBrowsedFolder();
-    void replaceParameterState(juce::XmlElement& document);
+
+    // The browsed folder's list, kept between calls. It is read again when the browsed folder or
+    // the root changes, when the folder's stamp moves (an entry added, removed or renamed on disk,
+    // by anyone) or was too recent to trust, and after this processor writes in the folder. Hosts
+    // may ask for program names from several threads; the audio thread never asks.
+    struct PresetListCache
+    {
+        juce::CriticalSection lock; // taken after stateLock, before presetLock
+        bool trusted = false;
+        juce::File root, folder;
+        juce::StringArray path;
+        kestavon::FolderStamp stamp;
+        juce::Array<kestavon::PresetEntry> entries;
+    } presetListCache;
+
+    // Calls `read` with the browsed folder's current list, under the cache's lock.
+    template <typename Read>
+    auto readPresetList(Read&& read);
+    void forgetPresetList();
+    bool isBrowsing(const juce::StringArray& path) const;
+    void replaceParameterState(juce::ValueTree document);
     void makePresetCurrent(int row, const kestavon::PresetEntry& entry);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestavonAudioProcessor)

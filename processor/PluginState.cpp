@@ -1,3 +1,4 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
@@ -15,6 +16,7 @@ const juce::Identifier pathTag { "PATH" }, pathAttribute { "path" };
 const juce::Identifier selectedPathTag { "SELECTED_PATH" }, selectedPathAttribute { "selected_path" };
 const juce::Identifier sizeTag { "SIZE" }, widthAttribute { "width" };
 const juce::Identifier tuneTag { "TUNE" };
+const juce::Identifier paramTag { "PARAM" }, idAttribute { "id" }, valueAttribute { "value" };
 
 void replaceChild(juce::XmlElement& document, const juce::Identifier& tag, const juce::Identifier& attribute,
                   const juce::String& value)
@@ -39,11 +41,11 @@ juce::StringArray plainPathOrRoot(const juce::String& text)
     return path;
 }
 
-juce::String firstNonEmpty(const juce::XmlElement& document, const juce::Identifier& tag, const juce::Identifier& attribute)
+juce::String firstNonEmpty(const juce::ValueTree& document, const juce::Identifier& tag, const juce::Identifier& attribute)
 {
-    for (const auto* child : document.getChildWithTagNameIterator(tag.toString()))
+    for (const auto& child : document)
     {
-        const auto value = child->getStringAttribute(attribute);
+        const auto value = child.hasType(tag) ? child[attribute].toString() : juce::String();
         if (value.isNotEmpty())
             return value;
     }
@@ -51,17 +53,17 @@ juce::String firstNonEmpty(const juce::XmlElement& document, const juce::Identif
 }
 } // namespace
 
-// Every parameter gets a finite value from the document: a missing child or a value that is not a
-// finite number gives the parameter's default, so a short or damaged document can neither keep
-// stale values nor push NaN or infinity into the engine. Each value is written back as the value
-// the parameter will hold (limited to its range, on its steps, as its normalised float gives it
-// back), so that the tree and every state saved from it say exactly what the parameter holds and
-// a restored state saves again unchanged.
-void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
+// Every parameter gets a finite value from its PARAM child in the document and from nothing else:
+// a missing child or a value that is not a finite number gives the parameter's default, so a short
+// or damaged document can neither keep stale values nor push NaN or infinity into the engine. Each
+// value is written back as the value the parameter will hold (limited to its range, on its steps,
+// as its normalised float gives it back), so that the tree and every state saved from it say
+// exactly what the parameter holds and a restored state saves again unchanged.
+void KestavonAudioProcessor::replaceParameterState(juce::ValueTree document)
 {
-    const auto valueTaken = [this](int row, const juce::XmlElement* child) {
-        const bool given = child != nullptr && child->hasAttribute("value");
-        const double stored = given ? child->getDoubleAttribute("value") : 0.0;
+    const auto valueTaken = [this](int row, const juce::ValueTree& child) {
+        const bool given = child.hasProperty(valueAttribute);
+        const double stored = given ? static_cast<double>(child[valueAttribute]) : 0.0;
         const bool usable = given && isFiniteFloat(stored);
         const float wanted = usable ? static_cast<float>(stored) : parameterTable[row].defaultValue;
         const auto& parameter = *apvts.getParameter(parameterTable[row].id);
@@ -69,32 +71,50 @@ void KestavonAudioProcessor::replaceParameterState(juce::XmlElement& document)
     };
 
     bool present[numParameters] = {};
-    for (auto* child : document.getChildWithTagNameIterator("PARAM"))
+    for (int i = document.getNumChildren(); --i >= 0;)
     {
-        const int row = findParameter(child->getStringAttribute("id"));
+        auto child = document.getChild(i);
+        const int row = findParameter(child[idAttribute].toString());
         if (row < 0)
             continue;
+        // The tree binds a parameter to the last child of any tag that carries its id; only its
+        // own PARAM children may stand there.
+        if (!child.hasType(paramTag))
+        {
+            document.removeChild(i, nullptr);
+            continue;
+        }
         present[row] = true;
         const float taken = valueTaken(row, child);
-        if (!child->hasAttribute("value") || static_cast<float>(child->getDoubleAttribute("value")) != taken)
-            child->setAttribute("value", taken);
+        if (!child.hasProperty(valueAttribute) || static_cast<float>(child[valueAttribute]) != taken)
+            child.setProperty(valueAttribute, taken, nullptr);
     }
 
     for (int row = 0; row < numParameters; ++row)
     {
         if (present[row])
             continue;
-        auto* child = document.createNewChildElement("PARAM");
-        child->setAttribute("id", parameterTable[row].id);
-        child->setAttribute("value", valueTaken(row, nullptr));
+        juce::ValueTree child { paramTag };
+        child.setProperty(idAttribute, parameterTable[row].id, nullptr);
+        child.setProperty(valueAttribute, valueTaken(row, {}), nullptr);
+        document.appendChild(child, nullptr);
     }
 
-    apvts.replaceState(juce::ValueTree::fromXml(document));
+    apvts.replaceState(document);
 }
 
 void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto xml = apvts.copyState().createXml();
+    const juce::ScopedLock turn(stateLock);
+
+    // The tree holds the values the parameters put there as numbers, which JUCE would write in the
+    // process's locale ("0,375" after a host sets a German one): they go in as text of their own.
+    auto state = apvts.copyState();
+    for (auto child : state)
+        if (child.hasType(paramTag) && child.hasProperty(valueAttribute) && !child[valueAttribute].isString())
+            child.setProperty(valueAttribute, exactFloatText(static_cast<float>(child[valueAttribute])), nullptr);
+
+    auto xml = state.createXml();
     if (xml == nullptr)
         return;
 
@@ -105,7 +125,7 @@ void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         replaceChild(*xml, pathTag, pathAttribute, joinPresetPath(presetPath));
         replaceChild(*xml, selectedPathTag, selectedPathAttribute, joinPresetPath(selectedPresetPath));
     }
-    replaceChild(*xml, sizeTag, widthAttribute, juce::String(editorWidth.load()));
+    replaceChild(*xml, sizeTag, widthAttribute, exactFloatText(editorWidth.load()));
     xml->deleteAllChildElementsWithTagName(tuneTag.toString());
 
     copyXmlToBinary(*xml, destData);
@@ -113,37 +133,42 @@ void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock turn(stateLock);
     buildPresetList();
 
-    const auto xml = parseStateBlock(data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName(apvts.state.getType().toString()))
+    const auto document = parseStateBlock(data, sizeInBytes);
+    if (document.hasType(stateType))
     {
-        const auto restoredName = firstNonEmpty(*xml, presetTag, presetNameAttribute);
+        const auto restoredName = firstNonEmpty(document, presetTag, presetNameAttribute);
         {
             const juce::ScopedLock lock(presetLock);
 
-            for (const auto* child : xml->getChildWithTagNameIterator(presetTypeTag.toString()))
+            for (const auto& child : document)
             {
-                presetType = child->getIntAttribute(presetTypeAttribute, 0);
+                if (!child.hasType(presetTypeTag))
+                    continue;
+                presetType = child.getProperty(presetTypeAttribute, 0);
                 if (presetType != -1)
                     break;
             }
 
-            if (xml->getChildByName(presetTag) != nullptr)
+            if (document.getChildWithName(presetTag).isValid())
                 presetName = restoredName;
 
-            presetPath = plainPathOrRoot(firstNonEmpty(*xml, pathTag, pathAttribute));
-            selectedPresetPath = plainPathOrRoot(firstNonEmpty(*xml, selectedPathTag, selectedPathAttribute));
+            presetPath = plainPathOrRoot(firstNonEmpty(document, pathTag, pathAttribute));
+            selectedPresetPath = plainPathOrRoot(firstNonEmpty(document, selectedPathTag, selectedPathAttribute));
         }
 
-        for (const auto* child : xml->getChildWithTagNameIterator(sizeTag.toString()))
+        for (const auto& child : document)
         {
             // A width that is not a finite number opens the editor at its default width.
-            const auto width = child->getDoubleAttribute(widthAttribute, 0.0);
+            if (!child.hasType(sizeTag))
+                continue;
+            const double width = child.getProperty(widthAttribute, 0.0);
             editorWidth.store(isFiniteFloat(width) ? static_cast<float>(width) : 0.0f);
         }
 
-        replaceParameterState(*xml);
+        replaceParameterState(document);
 
         if (restoredName.isNotEmpty())
             currentProgram.store(-1);

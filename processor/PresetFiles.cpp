@@ -1,10 +1,8 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
 #include <cmath>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 using namespace kestavon;
 
@@ -17,11 +15,13 @@ enum class PresetVersion
     current,          // 1.1
 };
 
-PresetVersion readVersion(const juce::XmlElement& document)
+PresetVersion readVersion(const juce::ValueTree& document)
 {
-    for (const auto* child : document.getChildWithTagNameIterator("VERSION"))
+    for (const auto& child : document)
     {
-        const double version = child->getDoubleAttribute("version", 0.0);
+        if (!child.hasType("VERSION"))
+            continue;
+        const double version = child.getProperty("version", 0.0);
         if (version == -1.0)
             continue;
         if (version == 1.0)
@@ -33,42 +33,32 @@ PresetVersion readVersion(const juce::XmlElement& document)
     return PresetVersion::unsupported;
 }
 
-void migrateFromOldRate(juce::XmlElement& document)
+void migrateFromOldRate(juce::ValueTree& document)
 {
     constexpr double inverseTwoPi = 0.159154943092;
-    for (auto* child : document.getChildWithTagNameIterator("PARAM"))
+    for (auto child : document)
     {
         // A value that is not a finite number is left for the load to replace by the default.
-        const double radians = child->getDoubleAttribute("value", 0.0);
-        if (child->getStringAttribute("id", "none") == "LFO_3" && std::isfinite(radians))
-            child->setAttribute("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi));
+        const double radians = child.getProperty("value", 0.0);
+        if (child.hasType("PARAM") && child.getProperty("id", "none").toString() == "LFO_3" && std::isfinite(radians))
+            child.setProperty("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi), nullptr);
     }
 
-    auto* bpm = document.createNewChildElement("PARAM");
-    bpm->setAttribute("id", "LFO_BPM");
-    bpm->setAttribute("value", 0);
+    juce::ValueTree bpm { "PARAM" };
+    bpm.setProperty("id", "LFO_BPM", nullptr);
+    bpm.setProperty("value", 0, nullptr);
+    document.appendChild(bpm, nullptr);
 }
 
-// The shortest text that reads back as the same float, so saved values load exactly. The
-// classic locale keeps the decimal point a point whatever locale the host has set.
-juce::String exactFloatText(float value)
+// Runs its function when it goes out of scope, on every way out.
+template <typename Function>
+struct Afterwards
 {
-    std::string text;
-    for (int digits = 6; digits <= 9; ++digits)
-    {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out << std::setprecision(digits) << value;
-        text = out.str();
-
-        std::istringstream in(text);
-        in.imbue(std::locale::classic());
-        float readBack = 0.0f;
-        if ((in >> readBack) && readBack == value)
-            break;
-    }
-    return text;
-}
+    Function function;
+    ~Afterwards() { function(); }
+};
+template <typename Function>
+Afterwards(Function) -> Afterwards<Function>;
 
 // A hidden scratch name in `folder`, never listed as a preset. Two instances (or two hosts)
 // working in one folder at the same moment must not pick the same file: the first to look up a
@@ -110,6 +100,7 @@ bool writeReplacing(const juce::File& target, const juce::XmlElement& document)
 
 bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFactory)
 {
+    const juce::ScopedLock turn(stateLock);
     const auto browsed = lookUpBrowsedFolder();
     const auto file = browsed.childNamed(name, isFactory == 1 ? factoryPresetExtension : userPresetExtension);
     if (!loadPresetFromFile(file))
@@ -122,20 +113,18 @@ bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFact
 
 bool KestavonAudioProcessor::loadPresetFromFile(const juce::File& file)
 {
-    if (!file.existsAsFile())
+    const juce::ScopedLock turn(stateLock);
+    auto document = readUntrustedXmlFile(file);
+    if (!document.hasType(stateType))
         return false;
 
-    auto document = parseUntrustedXmlFile(file);
-    if (document == nullptr || !document->hasTagName(apvts.state.getType().toString()))
-        return false;
-
-    const auto version = readVersion(*document);
+    const auto version = readVersion(document);
     if (version == PresetVersion::unsupported)
         return false;
     if (version == PresetVersion::oldRateInRadians)
-        migrateFromOldRate(*document);
+        migrateFromOldRate(document);
 
-    replaceParameterState(*document);
+    replaceParameterState(document);
     clearUndoHistory();
     return true;
 }
@@ -175,11 +164,15 @@ void KestavonAudioProcessor::loadInitialPreset()
 
 bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
 {
+    if (!isLegalNewName(name))
+        return false;
     const auto target = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    juce::XmlElement document(apvts.state.getType());
+    const juce::ScopedLock turn(stateLock);
+    const Afterwards listChanged { [this] { forgetPresetList(); } };
+    juce::XmlElement document(stateType);
     document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
     for (const auto& parameter : parameterTable)
     {
@@ -203,11 +196,14 @@ bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
     const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
     if (!file.existsAsFile() || file.isSymbolicLink())
         return false;
+    const Afterwards listChanged { [this] { forgetPresetList(); } };
     return file.deleteFile();
 }
 
 bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const juce::String& newName)
 {
+    if (!isLegalNewName(newName))
+        return false;
     const auto browsed = lookUpBrowsedFolder();
     const auto source = browsed.childNamed(oldName, userPresetExtension);
     const auto target = browsed.childNamed(newName, userPresetExtension);
@@ -215,6 +211,7 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
         return false;
     if (oldName == newName)
         return true;
+    const Afterwards listChanged { [this] { forgetPresetList(); } };
 
     // On a file system that ignores case, "Lead" and "LEAD" are one file: replacing the target
     // would delete the preset itself, so it moves aside first and then takes its new name.
@@ -234,7 +231,10 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
 
 bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)
 {
+    if (!isLegalNewName(name))
+        return false;
     const auto folder = lookUpBrowsedFolder().childNamed(name, {});
+    const Afterwards listChanged { [this] { forgetPresetList(); } };
     if (folder == juce::File() || !folder.createDirectory().wasOk())
         return false;
     return folder.isDirectory();

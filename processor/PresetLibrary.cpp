@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 using namespace kestavon;
 
@@ -52,19 +53,26 @@ bool isPlainPathComponent(const juce::String& name)
            && !name.containsOnly(".")
            && !name.containsAnyOf("/\\")
            && !name.startsWithChar('~')
-           && !name.endsWithChar('.') && !name.endsWithChar(' ')
            && !hasControlCharacter(name)
-           && juce::File::createLegalFileName(name) == name
            && !isWindowsDeviceName(name);
+}
+
+bool isLegalNewName(const juce::String& name)
+{
+    return isPlainPathComponent(name)
+           && !name.endsWithChar('.') && !name.endsWithChar(' ')
+           && juce::File::createLegalFileName(name) == name;
 }
 
 juce::String joinPresetPath(const juce::StringArray& path)
 {
+    // Joined once at the end: appending piece by piece copies the whole text each time.
     constexpr int maximumPieceLength = 100;
-    juce::String joined;
+    juce::StringArray pieces;
+    pieces.ensureStorageAllocated(path.size());
     for (int i = 0; i < path.size(); ++i)
-        joined += (i == 0 ? path[i] : "," + path[i]).substring(0, maximumPieceLength);
-    return joined;
+        pieces.add((i == 0 ? path[i] : "," + path[i]).substring(0, maximumPieceLength));
+    return pieces.joinIntoString({});
 }
 
 juce::StringArray splitPresetPath(const juce::String& text)
@@ -131,26 +139,23 @@ KestavonAudioProcessor::BrowsedFolder KestavonAudioProcessor::lookUpBrowsedFolde
     browsed.resolvedRoot = resolvedPath(root);
     browsed.path = getPresetPath();
 
-    auto folder = root;
     bool usable = browsed.resolvedRoot.isNotEmpty();
     for (const auto& element : browsed.path)
-    {
         usable = usable && isPlainPathComponent(element);
-        if (!usable)
-            break;
-        folder = folder.getChildFile(element);
-    }
 
     if (usable)
     {
+        // Put together once: a child at a time would copy the whole path each time, which a
+        // restored path of many thousand elements makes slow.
+        const auto folder = browsed.path.isEmpty()
+                                ? root
+                                : root.getChildFile(browsed.path.joinIntoString(juce::File::getSeparatorString()));
         browsed.resolvedFolder = resolvedPath(folder);
-        usable = isSameOrInside(browsed.resolvedFolder, browsed.resolvedRoot);
-    }
-
-    if (usable)
-    {
-        browsed.folder = folder;
-        return browsed;
+        if (isSameOrInside(browsed.resolvedFolder, browsed.resolvedRoot))
+        {
+            browsed.folder = folder;
+            return browsed;
+        }
     }
 
     {
@@ -188,34 +193,45 @@ juce::File KestavonAudioProcessor::getCurrentPresetFolder()
     return lookUpBrowsedFolder().folder;
 }
 
-juce::Array<PresetEntry> KestavonAudioProcessor::buildPresetList()
+juce::Array<PresetEntry> KestavonAudioProcessor::BrowsedFolder::readList() const
 {
-    const auto browsed = lookUpBrowsedFolder();
-
     juce::Array<PresetEntry> folders, factoryPresets, userPresets;
-    if (browsed.resolvedFolder.isNotEmpty())
+    if (resolvedFolder.isNotEmpty())
     {
-        for (const auto& item : juce::RangedDirectoryIterator(browsed.folder, false, "*",
-                                                              juce::File::findFilesAndDirectories))
+        for (const auto& item : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
         {
-            const auto fileName = item.getFile().getFileName();
-            if (item.isDirectory())
+            // An entry that is no link lies in this folder by its very place; a link must lead to
+            // a folder inside the root, or to a file in this folder (as childNamed requires).
+            const auto entry = item.getFile();
+            const auto fileName = entry.getFileName();
+            auto kind = entryKindOf(entry, false);
+            if (kind == EntryKind::link)
+            {
+                kind = entryKindOf(entry, true);
+                const auto resolved = resolvedPath(entry);
+                const bool staysInPlace = kind == EntryKind::folder
+                                              ? isSameOrInside(resolved, resolvedRoot)
+                                              : isSamePath(juce::File(resolved).getParentDirectory().getFullPathName(), resolvedFolder);
+                if (resolved.isEmpty() || !staysInPlace)
+                    continue;
+            }
+
+            if (kind == EntryKind::folder)
             {
                 // Listed whole: a dotted folder name must come back unchanged to be entered.
-                if (isPlainPathComponent(fileName)
-                    && isSameOrInside(resolvedPath(item.getFile()), browsed.resolvedRoot))
+                if (isPlainPathComponent(fileName))
                     folders.add({ fileName, presetKind::folder });
                 continue;
             }
+            if (kind != EntryKind::regularFile)
+                continue;
 
-            for (auto [extension, kind, list] : { std::tuple { factoryPresetExtension, presetKind::factory, &factoryPresets },
+            for (auto [extension, type, list] : { std::tuple { factoryPresetExtension, presetKind::factory, &factoryPresets },
                                                   std::tuple { userPresetExtension, presetKind::user, &userPresets } })
             {
-                if (!endsWithExtension(fileName, extension))
-                    continue;
                 const auto name = fileName.dropLastCharacters(static_cast<int>(std::strlen(extension)));
-                if (browsed.childNamed(name, extension) != juce::File())
-                    list->add({ name, kind });
+                if (endsWithExtension(fileName, extension) && isPlainPathComponent(name))
+                    list->add({ name, type });
             }
         }
     }
@@ -227,12 +243,53 @@ juce::Array<PresetEntry> KestavonAudioProcessor::buildPresetList()
     // Factory presets come before the user's own, so saving a preset never renumbers the
     // factory programs a host may have stored.
     juce::Array<PresetEntry> list;
-    if (!browsed.path.isEmpty())
+    if (!path.isEmpty())
         list.add({ "..", presetKind::parent });
     list.addArray(folders);
     list.addArray(factoryPresets);
     list.addArray(userPresets);
     return list;
+}
+
+bool KestavonAudioProcessor::isBrowsing(const juce::StringArray& path) const
+{
+    const juce::ScopedLock lock(presetLock);
+    return presetPath == path;
+}
+
+// The check that the kept list still holds costs one look at the folder's record, so a host
+// reading every program name of a large folder pays for one reading of it, not one per name.
+template <typename Read>
+auto KestavonAudioProcessor::readPresetList(Read&& read)
+{
+    auto& cache = presetListCache;
+    const juce::ScopedLock lock(cache.lock);
+    const bool current = cache.trusted && cache.root == presetRootLocation() && isBrowsing(cache.path)
+                         && stampOf(cache.folder) == cache.stamp;
+    if (!current)
+    {
+        const auto browsed = lookUpBrowsedFolder();
+        // Taken before the folder is read: a change made while it is read moves the stamp.
+        const auto stamp = stampOf(browsed.folder);
+        cache.entries = browsed.readList();
+        cache.trusted = stamp.has_value() && !stamp->isTooRecentToTrust();
+        cache.root = presetRootLocation();
+        cache.folder = browsed.folder;
+        cache.path = browsed.path;
+        cache.stamp = stamp.value_or(FolderStamp {});
+    }
+    return read(std::as_const(cache.entries));
+}
+
+void KestavonAudioProcessor::forgetPresetList()
+{
+    const juce::ScopedLock lock(presetListCache.lock);
+    presetListCache.trusted = false;
+}
+
+juce::Array<PresetEntry> KestavonAudioProcessor::buildPresetList()
+{
+    return readPresetList([](const juce::Array<PresetEntry>& list) { return list; });
 }
 
 bool KestavonAudioProcessor::enterPresetFolder(const juce::String& name)
@@ -281,18 +338,27 @@ bool KestavonAudioProcessor::presetFolderExists(const juce::String& name)
 //==============================================================================
 int KestavonAudioProcessor::getNumPrograms()
 {
-    return juce::jmax(1, buildPresetList().size());
+    return readPresetList([](const juce::Array<PresetEntry>& list) { return juce::jmax(1, list.size()); });
 }
 
 const juce::String KestavonAudioProcessor::getProgramName(int index)
 {
-    const auto list = buildPresetList();
-    return juce::isPositiveAndBelow(index, list.size()) ? list.getReference(index).name : juce::String();
+    return readPresetList([this, index](const juce::Array<PresetEntry>& list) {
+        if (list.isEmpty() && index == 0)
+        {
+            // Hosts refuse a program without a name, so the one program of an empty folder has one.
+            const auto name = getPresetName();
+            return name.isNotEmpty() ? name : juce::String("Default");
+        }
+        return juce::isPositiveAndBelow(index, list.size()) ? list.getReference(index).name : juce::String();
+    });
 }
 
 int KestavonAudioProcessor::getCurrentProgram()
 {
-    return currentProgram.load();
+    // A restored state names its preset but no row of the list (-1); a VST3 host takes the program
+    // as a value in 0..1, which -1 would leave.
+    return juce::jmax(0, currentProgram.load());
 }
 
 void KestavonAudioProcessor::setCurrentProgram(int index)

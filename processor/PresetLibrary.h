@@ -27,11 +27,16 @@ struct PresetEntry
     bool operator!=(const PresetEntry& other) const { return !(*this == other); }
 };
 
-// Whether a name can stand as one folder or file name below the preset root: not empty, not made
-// of dots only, no separators, no leading "~", no control characters, no trailing dot or space
-// (which Windows drops), unchanged by createLegalFileName and not a Windows device name. Every
-// name that reaches the file system from a user, a host or the disk passes this first.
+// Whether a name can stand as one folder or file name below the preset root, so that it can be
+// listed, entered, loaded or deleted: not empty, not made of dots only, no separators, no leading
+// "~" (which JUCE reads as the home folder), no control characters, not a Windows device name.
+// Every name that reaches the file system from a user, a host or the disk passes this first.
 bool isPlainPathComponent(const juce::String& name);
+
+// Whether a name typed for a new preset or folder may be given to one: plain as above, unchanged
+// by createLegalFileName (at most 128 characters, none of " # @ , ; : < > * ^ | ? \ /) and without
+// a trailing dot or space (which Windows drops).
+bool isLegalNewName(const juce::String& name);
 
 // A folder path as stored in the host state: elements joined with ",", each appended piece cut
 // to 100 characters.

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
+
 namespace kestavon
 {
 
@@ -18,5 +20,40 @@ bool isSameOrInside(const juce::String& inner, const juce::String& outer);
 
 // Whether two resolved paths name the same place.
 bool isSamePath(const juce::String& a, const juce::String& b);
+
+// What a folder entry is. A link is told as a link, or (following it) as what it leads to; a FIFO,
+// a socket or a device is "other".
+enum class EntryKind
+{
+    missing,
+    folder,
+    regularFile,
+    link,
+    other,
+};
+EntryKind entryKindOf(const juce::File& entry, bool followLinks);
+
+// What a folder's own record says that changes whenever an entry in it is added, removed or
+// renamed: which folder it is, and when it and its record last changed (nanoseconds, on the file
+// system's clock).
+struct FolderStamp
+{
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 modified = 0, changed = 0;
+
+    bool operator==(const FolderStamp& other) const
+    {
+        return device == other.device && inode == other.inode && modified == other.modified && changed == other.changed;
+    }
+    bool operator!=(const FolderStamp& other) const { return !(*this == other); }
+
+    // Whether the folder changed so lately that a further change might leave the stamp as it is:
+    // file systems keep times in steps (a clock tick, a second, FAT's two seconds), and a change
+    // within the step of the last one need not move them.
+    bool isTooRecentToTrust() const;
+};
+
+// The folder's stamp as it stands, or nothing when it is not a folder.
+std::optional<FolderStamp> stampOf(const juce::File& folder);
 
 } // namespace kestavon

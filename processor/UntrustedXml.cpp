@@ -1,168 +1,204 @@
 #include "UntrustedXml.h"
 
+#include <expat.h>
+
 #include <cstring>
-#include <limits>
-#include <optional>
+#include <type_traits>
 #include <vector>
+
+#if !JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+static_assert(std::is_same_v<XML_Char, char>, "expat must hand over UTF-8 text");
 
 namespace kestavon
 {
 
 namespace
 {
-// True for well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no stray
-// or missing continuation bytes. JUCE's own check lets overlong forms through, and its strings
-// then write them out as bytes that no longer read back.
-bool isWellFormedUtf8(const char* text, size_t size)
+using namespace documentLimits;
+
+// Builds the tree while expat reads, one element at a time; every refusal stops the parser at once.
+class TreeBuilder
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t at = 0;
-    while (at < size)
+public:
+    explicit TreeBuilder(const char* encoding) : parser(XML_ParserCreate(encoding))
     {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80)
+        if (parser == nullptr)
+            return;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, startElement, endElement);
+        XML_SetProcessingInstructionHandler(parser, refuseInstruction);
+        XML_SetStartDoctypeDeclHandler(parser, refuseDocumentType);
+    }
+
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree(parser);
+    }
+
+    juce::ValueTree parse(const char* text, size_t size)
+    {
+        if (parser == nullptr || size > maxBytes)
+            return {};
+        const bool parsed = XML_Parse(parser, text, static_cast<int>(size), XML_TRUE) == XML_STATUS_OK;
+        return parsed && !refused ? root : juce::ValueTree();
+    }
+
+private:
+    static TreeBuilder& of(void* userData) { return *static_cast<TreeBuilder*>(userData); }
+
+    void refuse()
+    {
+        refused = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    // Names that JUCE's own writer takes, so the tree can be written out again.
+    static bool isWritableName(const juce::String& name) { return juce::XmlElement::isValidXmlName(name); }
+
+    static void XMLCALL startElement(void* userData, const XML_Char* tag, const XML_Char** attributes)
+    {
+        auto& builder = of(userData);
+        int attributeCount = 0;
+        while (attributes[2 * attributeCount] != nullptr)
+            ++attributeCount;
+        builder.nodes += 1 + attributeCount;
+        const auto tagName = juce::String::fromUTF8(tag);
+        if (static_cast<int>(builder.open.size()) >= maxDepth || builder.nodes > maxNodes || !isWritableName(tagName))
+            return builder.refuse();
+
+        juce::ValueTree element { juce::Identifier(tagName) };
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
         {
-            ++at;
-            continue;
+            const auto name = juce::String::fromUTF8(attribute[0]);
+            if (!isWritableName(name))
+                return builder.refuse();
+            element.setProperty(name, juce::String::fromUTF8(attribute[1]), nullptr);
         }
 
-        // The continuation bytes that may follow the lead, and the narrower range of the first.
-        size_t following = 0;
-        unsigned lowest = 0x80, highest = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            following = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            following = 2;
-            lowest = lead == 0xE0 ? 0xA0 : lowest;   // overlong below U+0800
-            highest = lead == 0xED ? 0x9F : highest; // surrogates
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            following = 3;
-            lowest = lead == 0xF0 ? 0x90 : lowest;   // overlong below U+10000
-            highest = lead == 0xF4 ? 0x8F : highest; // above U+10FFFF
-        }
+        if (builder.open.empty())
+            builder.root = element;
         else
-            return false;
-
-        if (size - at - 1 < following || bytes[at + 1] < lowest || bytes[at + 1] > highest)
-            return false;
-        for (size_t k = 2; k <= following; ++k)
-            if ((bytes[at + k] & 0xC0) != 0x80)
-                return false;
-        at += following + 1;
+            builder.open.back().appendChild(element, nullptr);
+        builder.open.push_back(element);
     }
-    return true;
-}
 
-bool isWellFormedText(const juce::String& text)
-{
-    return isWellFormedUtf8(text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
+    static void XMLCALL endElement(void* userData, const XML_Char*) { of(userData).open.pop_back(); }
 
-// UTF-8 bytes up to the first zero (or the end) as text, or nothing when they are not
-// well-formed UTF-8.
-std::optional<juce::String> utf8Text(const char* bytes, size_t size)
-{
-    if (const void* zero = std::memchr(bytes, 0, size))
-        size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
-    if (size > static_cast<size_t>(std::numeric_limits<int>::max()) || !isWellFormedUtf8(bytes, size))
-        return std::nullopt;
-    return juce::String::fromUTF8(bytes, static_cast<int>(size));
-}
+    static void XMLCALL refuseInstruction(void* userData, const XML_Char*, const XML_Char*) { of(userData).refuse(); }
 
-bool hasInstructionAfterDeclaration(const juce::String& text)
-{
-    auto rest = text.trimStart();
-    if (rest.startsWith("<?"))
+    static void XMLCALL refuseDocumentType(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        const int end = rest.indexOf("?>");
-        if (end < 0)
-            return true;
-        rest = rest.substring(end + 2);
+        of(userData).refuse();
     }
-    return rest.contains("<?");
+
+    XML_Parser parser;
+    std::vector<juce::ValueTree> open;
+    juce::ValueTree root;
+    int nodes = 0;
+    bool refused = false;
+
+    JUCE_DECLARE_NON_COPYABLE(TreeBuilder)
+};
+
+bool startsWith(const char* text, size_t size, const char* prefix)
+{
+    const auto length = std::strlen(prefix);
+    return size >= length && std::memcmp(text, prefix, length) == 0;
 }
 
-// True when the document, written out again, would not read back as itself. JUCE's parser
-// accepts two such faults of documents that are not well-formed XML: an element that names an
-// attribute twice (a reader of the element sees the first, a ValueTree made from it the last, so
-// one file would mean two sounds), and a character escape of no character (a surrogate, a code
-// point above U+10FFFF), which leaves a name or text that is not well-formed UTF-8.
-bool wouldNotReadBack(const juce::XmlElement& root)
+// Reads the whole file into `bytes` when it is a regular file of at most maxBytes.
+bool readRegularFile(const juce::File& file, std::vector<char>& bytes)
 {
-    std::vector<const juce::XmlElement*> pending { &root };
-    while (!pending.empty())
+#if JUCE_WINDOWS
+    if (!file.existsAsFile())
+        return false;
+    juce::FileInputStream in(file);
+    if (!in.openedOk() || in.getTotalLength() > static_cast<juce::int64>(maxBytes))
+        return false;
+    bytes.resize(static_cast<size_t>(in.getTotalLength()));
+    return in.read(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+#else
+    // Opened without waiting, then its kind is taken from the open file itself, so nothing can
+    // swap a FIFO in between.
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return false;
+
+    struct stat status {};
+    bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+              && status.st_size <= static_cast<off_t>(maxBytes);
+    if (ok)
     {
-        const auto* element = pending.back();
-        pending.pop_back();
-        if (element->isTextElement())
+        // One byte more than the size shows a file that grew meanwhile beyond the limit.
+        bytes.resize(static_cast<size_t>(status.st_size) + 1);
+        size_t got = 0;
+        while (got < bytes.size())
         {
-            if (!isWellFormedText(element->getText()))
-                return true;
-            continue;
+            const auto n = ::read(descriptor, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
         }
-        if (!isWellFormedText(element->getTagName()))
-            return true;
-        const int count = element->getNumAttributes();
-        for (int i = 0; i < count; ++i)
-        {
-            if (!isWellFormedText(element->getAttributeName(i)) || !isWellFormedText(element->getAttributeValue(i)))
-                return true;
-            for (int j = 0; j < i; ++j)
-                if (element->getAttributeName(i) == element->getAttributeName(j))
-                    return true;
-        }
-        for (const auto* child : element->getChildIterator())
-            pending.push_back(child);
+        bytes.resize(got);
+        ok = got <= maxBytes;
     }
-    return false;
+    ::close(descriptor);
+    return ok;
+#endif
+}
+
+juce::ValueTree parseUtf8(const char* text, size_t size)
+{
+    // The declaration must open the text; JUCE's own reader let white space stand before it.
+    size_t skip = startsWith(text, size, "\xEF\xBB\xBF") ? 3 : 0;
+    while (skip < size && juce::CharacterFunctions::isWhitespace(text[skip]))
+        ++skip;
+    return TreeBuilder("UTF-8").parse(text + skip, size - skip);
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXml(const juce::String& text)
+juce::ValueTree parseUntrustedXml(const void* data, size_t size)
 {
-    if (hasInstructionAfterDeclaration(text))
-        return nullptr;
-    auto document = juce::parseXML(text);
-    if (document != nullptr && wouldNotReadBack(*document))
-        return nullptr;
-    return document;
+    const auto* text = static_cast<const char*>(data);
+    if (startsWith(text, size, "\xFF\xFE") || startsWith(text, size, "\xFE\xFF"))
+        return TreeBuilder("UTF-16").parse(text, size);
+    return parseUtf8(text, size);
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file)
+juce::ValueTree readUntrustedXmlFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || bytes.getSize() == 0)
-        return nullptr;
-
-    const auto* data = static_cast<const juce::uint8*>(bytes.getData());
-    if (bytes.getSize() >= 2
-        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data)))
-    {
-        // UTF-16 may hold a surrogate without its pair, which becomes no character.
-        const auto text = juce::String::createStringFromData(data, static_cast<int>(bytes.getSize()));
-        return isWellFormedText(text) ? parseUntrustedXml(text) : nullptr;
-    }
-
-    size_t skip = bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data) ? 3 : 0;
-    const auto text = utf8Text(static_cast<const char*>(bytes.getData()) + skip, bytes.getSize() - skip);
-    return text.has_value() ? parseUntrustedXml(*text) : nullptr;
+    std::vector<char> bytes;
+    if (!readRegularFile(file, bytes))
+        return {};
+    return parseUntrustedXml(bytes.data(), bytes.size());
 }
 
-std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int sizeInBytes)
+juce::ValueTree parseStateBlock(const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
-        return nullptr;
+        return {};
 
     const auto storedLength = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
     if (storedLength <= 0)
-        return nullptr;
+        return {};
 
-    const auto text = utf8Text(static_cast<const char*>(data) + 8, static_cast<size_t>(juce::jmin(sizeInBytes - 8, storedLength)));
-    return text.has_value() ? parseUntrustedXml(*text) : nullptr;
+    // The text ends at its terminating zero, or where the block ends; beyond the size limit it is
+    // refused without looking further.
+    const auto* text = static_cast<const char*>(data) + 8;
+    auto size = juce::jmin(static_cast<size_t>(juce::jmin(sizeInBytes - 8, storedLength)), maxBytes + 1);
+    if (const void* zero = std::memchr(text, 0, size))
+        size = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    return parseUtf8(text, size);
 }
 
 } // namespace kestavon

@@ -220,10 +220,10 @@ void PresetDialog::showOnPresetButton(const juce::String& name, int kind)
 //==============================================================================
 juce::String PresetDialog::validNameIn(const juce::Label& field)
 {
-    // The library's own test: besides what cannot stand in a file name it refuses names such as
-    // "..", a trailing dot or a device name, which would fail or escape the folder.
+    // The library's own test for new names: besides what cannot stand in a file name it refuses
+    // names such as "..", a trailing dot or a device name, which would fail or escape the folder.
     const auto name = field.getText().trim();
-    return isPlainPathComponent(name) ? name : juce::String();
+    return isLegalNewName(name) ? name : juce::String();
 }
 
 void PresetDialog::styleNameField(juce::Label& field)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "UntrustedXml.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +35,10 @@ struct Run
 // fresh temporary folder, the instances built. Everything goes before JUCE shuts down at exit.
 Run& currentRun();
 
-// Inputs beyond this size are skipped: a state or preset is far smaller.
+// Inputs beyond this size are skipped: a state or preset is far smaller. It lies beyond the size
+// limit on documents, so that the limit itself is tried (libFuzzer goes no further than 1 MiB).
 inline constexpr size_t maxInputSize = 1 << 20;
+static_assert(maxInputSize > documentLimits::maxBytes);
 
 // A new instance, prepared for 48 kHz.
 std::unique_ptr<KestavonAudioProcessor> makeProcessor();

@@ -479,6 +479,35 @@ TEST(HostState, RestoredInstanceSavesTheSameBlockAndRendersTheSameAudio)
     EXPECT_EQ(differing, 0u) << "samples that differ between the saved and the restored instance";
 }
 
+// A VST3 host takes the program as a parameter value in 0..1. A restored state names its preset
+// but no row of the program list; the value the host then sees must stay in its range.
+TEST(HostPrograms, ProgramValueStaysInRangeAfterRestoringANamedState)
+{
+    const juce::File root(juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {}));
+    const juce::StringArray names { "Bass", "Keys", "Pad" };
+    for (const auto& name : names)
+        root.getChildFile(name + ".kvpreset").replaceWithText(R"(<Kestavon><VERSION version="1.1"/></Kestavon>)");
+
+    auto instance = loadInstance();
+    ASSERT_EQ(instance->getNumPrograms(), names.size());
+    juce::AudioProcessorParameter* program = nullptr;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getName(1024) == "Program")
+            program = parameter;
+    ASSERT_NE(program, nullptr);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation(state); // it names the first preset, loaded at creation
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    dispatchPendingMessages();
+    EXPECT_GE(program->getValue(), 0.0f);
+    EXPECT_LE(program->getValue(), 1.0f);
+
+    instance.reset();
+    for (const auto& name : names)
+        root.getChildFile(name + ".kvpreset").deleteFile();
+}
+
 TEST(HostLifetime, InstancesAreDestroyedAndRecreatedManyTimes)
 {
     // One instance stays loaded throughout, as in a project where others come and go.

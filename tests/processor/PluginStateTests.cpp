@@ -2,6 +2,8 @@
 #include "PresetFixture.h"
 
 #include <atomic>
+#include <locale>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -57,7 +59,7 @@ TEST_F(PresetTest, StateRoundTripRestoresValuesNameKindPathsAndWidthOnAFreshInst
     EXPECT_EQ(pathOf(restored->getPresetPath()), (std::vector<juce::String> { "Bass" }));
     EXPECT_EQ(pathOf(restored->getSelectedPresetPath()), (std::vector<juce::String> { "Bass", "Warm" }));
     EXPECT_EQ(restored->getEditorWidth(), 1055.5f);
-    EXPECT_EQ(restored->getCurrentProgram(), -1);
+    EXPECT_EQ(restored->getCurrentProgram(), 0) << "a name but no program: the first, as a host may show it";
 
     const auto document = documentOf(*original);
     ASSERT_NE(document, nullptr);
@@ -68,6 +70,49 @@ TEST_F(PresetTest, StateRoundTripRestoresValuesNameKindPathsAndWidthOnAFreshInst
 
     original->setEditorWidth(750.0f);
     EXPECT_EQ(documentOf(*original)->getChildByName("SIZE")->getStringAttribute("width"), "750");
+}
+
+// A host may set a comma-decimal locale for its whole process, where JUCE writes 0.375 as "0,375"
+// and 12000 as "12.000". State and preset text must read back exactly all the same.
+TEST_F(PresetTest, StateAndPresetsRoundTripExactlyUnderACommaDecimalLocale)
+{
+    std::locale german;
+    try
+    {
+        german = std::locale("de_DE.UTF-8");
+    }
+    catch (const std::runtime_error&)
+    {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps.sh generates it)";
+    }
+    struct GlobalLocale
+    {
+        const std::locale previous;
+        ~GlobalLocale() { std::locale::global(previous); }
+    } restoreLocale { std::locale::global(german) };
+    ASSERT_EQ(juce::String(0.375), "0,375") << "the locale is in effect";
+
+    auto original = makeProcessor();
+    for (const auto& entry : kestavon::parameterTable)
+        set(*original, entry.id, original->apvts.getParameter(entry.id)->convertFrom0to1(0.37f));
+    set(*original, "DELAY_1", 0.375f);
+    set(*original, "FILTER_1", 12000.0f);
+    original->setEditorWidth(1055.5f);
+
+    const auto block = stateOf(*original);
+    auto restored = makeProcessor();
+    restored->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_TRUE(original->savePresetFile("Comma"));
+    auto loaded = makeProcessor();
+    ASSERT_TRUE(loaded->loadPresetFile("Comma", 0));
+
+    for (const auto& entry : kestavon::parameterTable)
+    {
+        EXPECT_EQ(value(*restored, entry.id), value(*original, entry.id)) << entry.id;
+        EXPECT_EQ(value(*loaded, entry.id), value(*original, entry.id)) << entry.id;
+    }
+    EXPECT_EQ(restored->getEditorWidth(), 1055.5f);
+    EXPECT_TRUE(stateOf(*restored) == block) << "a restored state saves again unchanged";
 }
 
 TEST_F(PresetTest, StoredPathsJoinWithCommasAndCutEachPieceAtAHundredCharacters)
@@ -113,7 +158,7 @@ TEST_F(PresetTest, StateRestoreRules)
           stateDocument({}), "Old", 5, 3, 600.0f, {}, {} },
         { "first non-empty name wins and clears the program",
           stateDocument({ { "PRESET", "preset_name", "" }, { "PRESET", "preset_name", "Pad" }, { "PRESET", "preset_name", "Lead" } }),
-          "Pad", -1, 3, 600.0f, {}, {} },
+          "Pad", 0, 3, 600.0f, {}, {} },
         { "names all empty empty the name but keep the program",
           stateDocument({ { "PRESET", "preset_name", "" } }), "", 5, 3, 600.0f, {}, {} },
         { "the first kind other than -1 wins; the last width wins",
@@ -246,4 +291,45 @@ TEST_F(PresetTest, StateRestoredOffTheMessageThreadWhileParametersMove)
     runMessageLoopUntilTimersDueWithin(50);
     EXPECT_FALSE(processor->apvts.undoManager->canUndo());
     EXPECT_TRUE(stateOf(*processor) == initial);
+}
+
+// Two of a host's threads restore at once, one of them also loading presets (a project opening
+// while another part of the host restores a program). Each restore and load is whole: the end is
+// the state of one of them, never a mix; under ThreadSanitizer, no access to the tree races.
+TEST_F(PresetTest, StateRestoredAndPresetsLoadedFromTwoThreadsAtOnce)
+{
+    const auto blockOf = [this](float shape, const char* name) {
+        auto source = makeProcessor();
+        setAllAwayFromDefault(*source);
+        set(*source, "OSC1_1", shape);
+        source->setPresetName(name);
+        EXPECT_TRUE(source->savePresetFile(name));
+        return stateOf(*source);
+    };
+    const auto a = blockOf(10.0f, "A");
+    const auto b = blockOf(90.0f, "B");
+
+    auto processor = makeProcessor();
+    std::atomic<int> running { 2 };
+    const auto restoring = [&](const juce::MemoryBlock& block, const char* preset) {
+        for (int turn = 0; turn < 200; ++turn)
+        {
+            if (preset != nullptr && turn % 2 == 0)
+                processor->loadPresetFile(preset, 0);
+            else
+                processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        }
+        --running;
+    };
+    std::thread first(restoring, std::cref(a), nullptr);
+    std::thread second(restoring, std::cref(b), "B");
+    while (running > 0)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::yield();
+    first.join();
+    second.join();
+
+    const auto name = processor->getPresetName();
+    ASSERT_TRUE(name == "A" || name == "B") << name;
+    EXPECT_TRUE(stateOf(*processor) == (name == "A" ? a : b)) << "the state of one restore, whole";
 }

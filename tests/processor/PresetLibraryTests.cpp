@@ -2,8 +2,15 @@
 #include "PresetRoot.h"
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
+#include <utility>
+
+#if !JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+#endif
 
 using kestavon::PresetEntry;
 
@@ -44,6 +51,30 @@ TEST_F(PresetTest, ListShowsFoldersThenFactoryThenUserPresetsEachSortedByCodePoi
     EXPECT_TRUE(processor->presetFolderExists("Pad.kvpreset"));
     EXPECT_FALSE(processor->presetFolderExists("Lead"));
     EXPECT_FALSE(processor->presetFolderExists("Missing"));
+}
+
+// Names a user's files can have, though no new preset may take them: listed, entered and loaded.
+TEST_F(PresetTest, PresetsAndFoldersNamedAsNoNewOneMayBeAreListedAndLoaded)
+{
+    const auto long130 = juce::String::repeatedString("x", 130);
+    const juce::String names[] = { "A: B", "Pad #2", "Trailing ", "me@home", "one, two", "semi;colon", long130 };
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+        write(names[i] + ".kvpreset", presetText("1.1", { { "OSC1_1", juce::String(10 * i + 5).toRawUTF8() } }));
+    write("Folder #1/Inner.kvpreset", anyPreset());
+
+    auto processor = makeProcessor();
+    std::vector<PresetEntry> expected = { { "Folder #1", 1 } };
+    for (const auto& name : names)
+        expected.push_back({ name, 2 });
+    EXPECT_EQ(listOf(*processor), expected);
+
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+    {
+        ASSERT_TRUE(processor->loadPresetFile(names[i], 0)) << names[i];
+        EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), static_cast<float>(10 * i + 5));
+    }
+    ASSERT_TRUE(processor->enterPresetFolder("Folder #1"));
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "..", 0 }, { "Inner", 2 } }));
 }
 
 TEST_F(PresetTest, BrowsingEntersDottedFoldersAndFallsBackToTheRootWhenAFolderIsMissing)
@@ -96,17 +127,90 @@ TEST_F(PresetTest, SelectedPathMatchesOnlyTheExactFolderOfTheCurrentPreset)
     EXPECT_FALSE(processor->isBrowsingSelectedPath()) << "differs in case only";
 }
 
-TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamelessProgramAndProgramChangesLoadNothing)
+TEST_F(PresetTest, ProgramListOfAnEmptyRootIsOneNamedProgramAndProgramChangesLoadNothing)
 {
     auto processor = makeProcessor();
     EXPECT_EQ(processor->getNumPrograms(), 1);
-    EXPECT_EQ(processor->getProgramName(0), "");
+    EXPECT_EQ(processor->getProgramName(0), "Default");
+    EXPECT_EQ(processor->getProgramName(1), "");
     EXPECT_EQ(processor->getPresetName(), "");
+    processor->setPresetName("Restored Pad");
+    EXPECT_EQ(processor->getProgramName(0), "Restored Pad");
 
     set(*processor, "OSC1_1", 33.0f);
     processor->setCurrentProgram(3);
     EXPECT_EQ(processor->getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 33.0f);
+}
+
+// The list is kept between calls, and the next call sees every change of the folder: files and
+// folders that appear, go or are renamed behind the processor's back, just after the last change
+// or once the folder has been quiet long enough for its times to be trusted, and the processor's
+// own saves, renames, deletions and new folders.
+TEST_F(PresetTest, KeptListFollowsEveryChangeOfTheBrowsedFolder)
+{
+    write("Lead.kvpreset", anyPreset());
+    auto processor = makeProcessor();
+    const auto waitUntilQuiet = [this] {
+        while (kestavon::stampOf(presets.root)->isTooRecentToTrust())
+            juce::Thread::sleep(10);
+    };
+    const auto rename = [this](const char* from, const char* to) {
+        ASSERT_TRUE(presets.root.getChildFile(from).moveFileTo(presets.root.getChildFile(to)));
+    };
+
+    for (const bool quiet : { false, true })
+    {
+        SCOPED_TRACE(quiet ? "after a quiet while" : "at once");
+        const auto before = [&] {
+            if (quiet)
+                waitUntilQuiet();
+            listOf(*processor); // the kept list, read before the change
+        };
+
+        before();
+        write("New.kvpreset", anyPreset());
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Lead", 2 }, { "New", 2 } }));
+        before();
+        rename("New.kvpreset", "Renamed.kvfpreset");
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Renamed", 3 }, { "Lead", 2 } }));
+        before();
+        ASSERT_TRUE(presets.root.getChildFile("Renamed.kvfpreset").deleteFile());
+        before();
+        makeFolder("Pads");
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Pads", 1 }, { "Lead", 2 } }));
+        before();
+        ASSERT_TRUE(presets.root.getChildFile("Pads").deleteRecursively());
+        EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Lead", 2 } }));
+    }
+
+#if !JUCE_WINDOWS
+    // A file added by a tool that then sets the folder's modification time back, as unpacking an
+    // archive does.
+    waitUntilQuiet();
+    listOf(*processor);
+    const auto stamp = *kestavon::stampOf(presets.root);
+    write("Unpacked.kvpreset", anyPreset());
+    const timespec times[2] = { { 0, UTIME_OMIT }, { stamp.modified / 1'000'000'000, stamp.modified % 1'000'000'000 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, presets.root.getFullPathName().toRawUTF8(), times, 0), 0);
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Lead", 2 }, { "Unpacked", 2 } }));
+    ASSERT_TRUE(presets.root.getChildFile("Unpacked.kvpreset").deleteFile());
+#endif
+
+    // The processor's own changes, each after a quiet while.
+    const std::pair<std::function<bool()>, std::vector<PresetEntry>> ownChanges[] = {
+        { [&] { return processor->savePresetFile("Mine"); }, { { "Lead", 2 }, { "Mine", 2 } } },
+        { [&] { return processor->renamePresetFile("Mine", "Yours"); }, { { "Lead", 2 }, { "Yours", 2 } } },
+        { [&] { return processor->deletePresetFile("Yours"); }, { { "Lead", 2 } } },
+        { [&] { return processor->createPresetFolder("Keys"); }, { { "Keys", 1 }, { "Lead", 2 } } },
+    };
+    for (const auto& [change, expected] : ownChanges)
+    {
+        waitUntilQuiet();
+        listOf(*processor);
+        ASSERT_TRUE(change());
+        EXPECT_EQ(listOf(*processor), expected);
+    }
 }
 
 // A host thread asks for program names while the editor moves through folders: every answer

@@ -53,7 +53,7 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
     const juce::String names[] = {
         "", ".", "..", "...", "/tmp", "~", "~root", "a/../b", "../outside/Victim", "..\\outside\\Victim",
         outside.getChildFile("Victim").getFullPathName(), "CON", "nul", "LPT1", "com9.txt", "Aux.kvpreset",
-        "tab\there", "line\nbreak", "Trailing.", "Trailing ", "Hash#1",
+        "tab\there", "line\nbreak",
     };
     for (const auto& name : names)
     {
@@ -77,6 +77,23 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
 
     restoreWithPath(*processor, "Real,../..");
     EXPECT_TRUE(processor->getPresetPath().isEmpty());
+
+    // Plain names that a file may have but no new one may take (Windows drops a trailing dot or
+    // space; createLegalFileName changes the rest).
+    for (const auto& name : { juce::String("Trailing."), juce::String("Trailing "), juce::String("Hash#1"), juce::String("a:b"),
+                              juce::String::repeatedString("n", 129) })
+    {
+        SCOPED_TRACE(name.quoted().toStdString());
+        EXPECT_FALSE(processor->savePresetFile(name));
+        EXPECT_FALSE(processor->createPresetFolder(name));
+        EXPECT_FALSE(processor->renamePresetFile("Real", name));
+    }
+
+    // Plain names all, but deeper than any folder can be: the root.
+    restoreWithPath(*processor, juce::String::repeatedString("a,", 80000) + "a");
+    EXPECT_EQ(processor->getPresetPath().size(), 80001);
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "Real", 2 } }));
+    EXPECT_TRUE(processor->isAtPresetRoot());
 
     EXPECT_EQ(treeOf(outside), outsideBefore);
     EXPECT_EQ(treeOf(presets.root), rootBefore);

@@ -1,14 +1,20 @@
 // Inputs that the fuzzers found or that sit beside what they found: a state block or preset file
 // from outside must be refused promptly or restored into a state that saves again unchanged.
 
+#include "HostileDocuments.h"
 #include "PresetFixture.h"
 #include "UntrustedXml.h"
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#if !JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -25,6 +31,11 @@ juce::MemoryBlock stateBlock(const std::string& text, int storedLength)
 juce::MemoryBlock stateBlock(const std::string& text)
 {
     return stateBlock(text + '\0', static_cast<int>(text.size()) + 1);
+}
+
+juce::ValueTree parse(const juce::String& text)
+{
+    return kestavon::parseUntrustedXml(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 // A parser that never returns hangs the host's message thread; here it fails the run instead.
@@ -45,7 +56,7 @@ void expectFinishesPromptly(const char* what, Work&& work)
     }
 }
 
-// Processing instructions inside the document, which JUCE's parser would loop on.
+// Processing instructions inside the document (JUCE's own parser looped forever on these).
 const char* const instructionDocuments[] = {
     "<Kestavon><?x?>a</Kestavon>",
     "<?xml version=\"1.0\"?>\n<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/><?xml version=\"1.0\"?>\n junk</Kestavon>",
@@ -57,15 +68,14 @@ TEST(UntrustedXml, ProcessingInstructionsInsideTheDocumentAreRefusedAtOnce)
 {
     for (const char* text : instructionDocuments)
     {
-        std::unique_ptr<juce::XmlElement> document;
-        expectFinishesPromptly(text, [&] { document = kestavon::parseUntrustedXml(text); });
-        EXPECT_EQ(document, nullptr) << text;
+        juce::ValueTree document;
+        expectFinishesPromptly(text, [&] { document = parse(text); });
+        EXPECT_FALSE(document.isValid()) << text;
     }
 
     // The declaration that opens a document is no such instruction.
-    const auto declared = kestavon::parseUntrustedXml("  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kestavon><A/></Kestavon>");
-    ASSERT_NE(declared, nullptr);
-    EXPECT_TRUE(declared->hasTagName("Kestavon"));
+    const auto declared = parse("  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kestavon><A/></Kestavon>");
+    EXPECT_TRUE(declared.hasType("Kestavon"));
 }
 
 TEST_F(PresetTest, PresetFileOrStateWithAnInstructionInsideChangesNothing)
@@ -87,10 +97,10 @@ TEST_F(PresetTest, PresetFileOrStateWithAnInstructionInsideChangesNothing)
 
 TEST_F(PresetTest, PresetFileOrStateNamingAnAttributeTwiceChangesNothing)
 {
-    // JUCE keeps both values; the parameter would read one and the saved tree the other.
+    // A reader of the element would see one value, the saved tree the other.
     const juce::String twice = "<?xml version=\"1.0\"?><Kestavon><PARAM id=\"OSC1_1\" value=\"50\" value=\"90\"/></Kestavon>";
-    EXPECT_EQ(kestavon::parseUntrustedXml(twice), nullptr);
-    EXPECT_NE(kestavon::parseUntrustedXml(twice.replace("value=\"90\"", "other=\"90\"")), nullptr);
+    EXPECT_FALSE(parse(twice).isValid());
+    EXPECT_TRUE(parse(twice.replace("value=\"90\"", "other=\"90\"")).isValid());
 
     write("Twice.kvpreset", twice);
     auto processor = makeProcessor();
@@ -101,7 +111,7 @@ TEST_F(PresetTest, PresetFileOrStateNamingAnAttributeTwiceChangesNothing)
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
 }
 
-// Text that JUCE's parser takes in but its strings cannot write out again: a restored state would
+// Text that is not well-formed, which JUCE's strings cannot write out again: a restored state would
 // save as a block that no longer restores, losing the whole sound at the next session.
 TEST_F(PresetTest, PresetFileOrStateWithTextThatWouldNotReadBackChangesNothing)
 {
@@ -208,3 +218,77 @@ TEST_F(PresetTest, RestoredStateSavesAgainUnchangedWhateverValuesItHeld)
     second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     EXPECT_TRUE(stateOf(*second) == saved);
 }
+
+// Documents built to hurt, through both ways in: a preset file (also as the first preset of a new
+// instance) and a host's state block. Each is refused whole, changing nothing, or cleaned: only a
+// parameter's own PARAM child reaches it, every value stays finite, and what the instance saves
+// afterwards restores as it was.
+TEST_F(PresetTest, HostileDocumentsAreRefusedOrCleanedThroughPresetFilesAndState)
+{
+    const auto expectRefusedOrCleaned = [](KestavonAudioProcessor& processor, const kestavon::hostile::Document& document) {
+        for (const auto& entry : kestavon::parameterTable)
+            ASSERT_TRUE(std::isfinite(value(processor, entry.id)) && std::isfinite(processor.engine.stored(entry.engineIndex)))
+                << entry.id;
+        if (!document.cleaned)
+        {
+            EXPECT_FLOAT_EQ(value(processor, "OSC1_1"), 12.0f);
+            EXPECT_EQ(processor.getPresetName(), "Keep");
+            return;
+        }
+
+        EXPECT_FLOAT_EQ(value(processor, "OSC1_1"), 50.0f);
+        EXPECT_FLOAT_EQ(value(processor, "MIX_1"), 3.0f);
+        // The child that carried MIX_1's id must not have taken the parameter's place in the tree.
+        set(processor, "MIX_1", 7.25f);
+        const auto saved = stateOf(processor);
+        auto restored = makeProcessor();
+        restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        EXPECT_FLOAT_EQ(value(*restored, "MIX_1"), 7.25f);
+    };
+    const auto keep = [](KestavonAudioProcessor& processor) {
+        set(processor, "OSC1_1", 12.0f);
+        processor.setPresetName("Keep");
+    };
+
+    for (const auto& document : kestavon::hostile::documents())
+    {
+        SCOPED_TRACE(document.what);
+        const auto text = document.text();
+        const auto file = presets.root.getChildFile("Hostile.kvpreset");
+        ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+
+        auto processor = makeProcessor();
+        EXPECT_EQ(processor->getPresetName(), document.cleaned ? "Hostile" : "");
+
+        keep(*processor);
+        EXPECT_EQ(processor->loadPresetFile("Hostile", 0), document.cleaned);
+        expectRefusedOrCleaned(*processor, document);
+
+        keep(*processor);
+        const auto block = stateBlock(text);
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        expectRefusedOrCleaned(*processor, document);
+
+        // Still usable.
+        write("Good.kvpreset", presetText("1.1", { { "OSC1_1", "33" } }));
+        EXPECT_TRUE(processor->loadPresetFile("Good", 0));
+        EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 33.0f);
+        presets.root.getChildFile("Good.kvpreset").deleteFile();
+    }
+}
+
+#if !JUCE_WINDOWS
+// Opening a FIFO for reading waits for a writer: a new instance, its first preset a FIFO, would
+// never finish.
+TEST_F(PresetTest, FifoNamedLikeAPresetIsNeverOpened)
+{
+    const auto fifo = presets.root.getChildFile("Pipe.kvpreset");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::unique_ptr<KestavonAudioProcessor> processor;
+    expectFinishesPromptly("creating an instance", [&] { processor = makeProcessor(); });
+    expectFinishesPromptly("loading the FIFO", [&] { EXPECT_FALSE(processor->loadPresetFile("Pipe", 0)); });
+    EXPECT_EQ(processor->getPresetName(), "");
+    EXPECT_TRUE(listOf(*processor).empty()) << "only regular files are listed as presets";
+}
+#endif
