@@ -74,9 +74,23 @@ void drawImageInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<
     g.drawImage(image, area, juce::RectanglePlacement::fillDestination, false);
 }
 
-void drawMaskInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+juce::Image silhouetteOf(const juce::Image& image, juce::Colour colour)
 {
-    g.drawImage(image, area, juce::RectanglePlacement::fillDestination, true);
+    juce::Image result(juce::Image::ARGB, juce::jmax(1, image.getWidth()), juce::jmax(1, image.getHeight()), true);
+    if (image.isNull())
+        return result;
+
+    const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            target.setPixelColour(x, y, colour.withMultipliedAlpha(source.getPixelColour(x, y).getFloatAlpha()));
+    return result;
+}
+
+void drawSilhouetteInto(juce::Graphics& g, const juce::Image& image, juce::Colour colour, juce::Rectangle<float> area)
+{
+    drawImageInto(g, silhouetteOf(image, colour), area);
 }
 
 void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,

@@ -86,8 +86,16 @@ struct EmbeddedImage
 // Draws an image stretched over the area in its own colours.
 void drawImageInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 
-// Draws an image's shape over the area, filled with the current colour.
-void drawMaskInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+// An image's shape in one colour: every pixel takes `colour`, with the image's own alpha times
+// the colour's. The result is drawn like any other image (drawImageInto). Icons are not drawn
+// with Graphics::drawImage(..., fillAlphaChannelWithCurrentBrush = true): JUCE 7.0.5's software
+// renderer, filling such a mask under a repaint region made of several rectangles, runs the
+// colour on past a mask row that ends exactly on a seam between two of them, out to the right
+// edge of the clip (bright bars through the preset list rows after entering a folder).
+juce::Image silhouetteOf(const juce::Image& image, juce::Colour colour);
+
+// Draws an image's shape over the area in the given colour.
+void drawSilhouetteInto(juce::Graphics& g, const juce::Image& image, juce::Colour colour, juce::Rectangle<float> area);
 
 // Centred single-line text in the given font height, shortened with an ellipsis when too long.
 void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,
