@@ -21,18 +21,46 @@ void HoverHelp::showDefaultHelpText()
         helpLabel->setText(text, juce::dontSendNotification);
 }
 
-void HelpSlider::mouseEnter(const juce::MouseEvent&)
+HelpSlider::HelpSlider()
+{
+    // Also told of events on the children, which the slider's own overrides never see.
+    addMouseListener(&childHover, true);
+}
+
+HelpSlider::~HelpSlider() { removeMouseListener(&childHover); }
+
+void HelpSlider::mouseEnter(const juce::MouseEvent&) { showHover(); }
+
+void HelpSlider::mouseExit(const juce::MouseEvent&) { endHoverUnlessStillOver(); }
+
+void HelpSlider::showHover()
 {
     showHelpText();
     isHovered = 1;
     repaint();
 }
 
-void HelpSlider::mouseExit(const juce::MouseEvent&)
+void HelpSlider::endHoverUnlessStillOver()
 {
+    // By the time a component hears the mouse leave, the component under the mouse is already
+    // the one it went to.
+    if (isMouseOver(true))
+        return;
     showDefaultHelpText();
     isHovered = 0;
     repaint();
+}
+
+void HelpSlider::ChildHover::mouseEnter(const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &slider)
+        slider.showHover();
+}
+
+void HelpSlider::ChildHover::mouseExit(const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &slider)
+        slider.endHoverUnlessStillOver();
 }
 
 void ParameterBinding::attachToParameter(juce::AudioProcessorValueTreeState& newTree, juce::String id)

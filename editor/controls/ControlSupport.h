@@ -35,16 +35,36 @@ protected:
 };
 
 // A slider that draws itself and explains itself: entering and leaving only update the help line
-// and the hover look (the base slider's hover handling is not used).
+// and the hover look (the base slider's hover handling is not used). The pointer counts as over
+// the slider while it is over any part of it, the value text box included: the box is a child
+// component that takes the mouse from the slider while the pointer is on it.
 class HelpSlider : public juce::Slider, public HoverHelp
 {
 public:
+    HelpSlider();
+    ~HelpSlider() override;
+
     // The help line's text, not the accessibility help text of juce::Component.
     using HoverHelp::getHelpText;
     using HoverHelp::setHelpText;
 
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
+
+private:
+    void showHover();
+    // Ends the hover unless the pointer is still over the slider or one of its children.
+    void endHoverUnlessStillOver();
+
+    // Hears the pointer enter and leave the slider's children.
+    struct ChildHover : juce::MouseListener
+    {
+        explicit ChildHover(HelpSlider& s) : slider(s) {}
+        void mouseEnter(const juce::MouseEvent& e) override;
+        void mouseExit(const juce::MouseEvent& e) override;
+        HelpSlider& slider;
+    };
+    ChildHover childHover { *this };
 };
 
 // Binding for controls that change their parameter themselves on a click: one host gesture per

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "PretendScreen.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ControlCatalogue.h"
@@ -212,6 +213,51 @@ TEST(EditorCatalogue, HelpLineExplainsTheControlUnderTheMouse)
     EXPECT_TRUE(help.getText().containsIgnoreCase("About"));
     window->aboutButton.mouseExit(editortest::mouseAt(window->aboutButton, 2.0f, 2.0f));
     hover(window->presetButton, "Select and manage presets.");
+}
+
+// With the mouse routed by JUCE through a window, a knob's value text (a child text box in the
+// knob's top quarter) takes the pointer from the knob; the knob must keep its help text and its
+// hover look there, and give both up only when the pointer leaves the knob altogether.
+TEST(EditorCatalogue, KnobsKeepTheirHelpAndHoverLookOverTheirValueText)
+{
+    OpenEditor window(processorWithWidth(1056.0f));
+    editortest::PretendWindow screen(*window);
+    const auto defaultText = ColourTheme::getInstance()->getDefaultHelpText();
+    const auto hoverLook = editortest::resourceImage("dovrin_knob_base_light_01_png");
+
+    for (const auto& entry : controlCatalogue)
+    {
+        auto& knob = *window->findControl(entry.parameterID);
+        if (entry.kind != ControlKind::Knob || !isChildOf(knob, *window))
+            continue;
+        SCOPED_TRACE(entry.parameterID);
+        juce::Component* valueText = nullptr;
+        for (auto* child : knob.getChildren())
+            if (dynamic_cast<juce::Label*>(child) != nullptr && child->isVisible())
+                valueText = child;
+        ASSERT_NE(valueText, nullptr);
+
+        const auto shows = [&](const juce::String& help, bool hovered) {
+            EXPECT_EQ(window->helpLabel.getText(), help);
+            editortest::Recording recording(knob);
+            EXPECT_EQ(recording->findImage(hoverLook) != nullptr, hovered);
+        };
+        const auto knobFace = juce::Point<float>(knob.getWidth() * 0.5f, knob.getHeight() - knob.getWidth() * 0.5f);
+        screen.moveMouseTo(screen.pointOf(knob, knobFace));
+        shows(entry.helpText, true);
+        screen.moveMouseTo(screen.pointOf(*valueText, valueText->getLocalBounds().getCentre().toFloat()));
+        shows(entry.helpText, true);
+        screen.moveMouseTo(screen.pointOf(knob, knobFace));
+        shows(entry.helpText, true);
+        screen.moveMouseTo(screen.pointOf(*valueText, valueText->getLocalBounds().getCentre().toFloat()));
+        auto& caption = *window->findCaption(entry.parameterID); // takes no mouse: the window is under it
+        screen.moveMouseTo(screen.pointOf(caption, caption.getLocalBounds().getCentre().toFloat()));
+        shows(defaultText, false);
+    }
+
+    auto& delay = *window->findControl("LFO_2");
+    screen.moveMouseTo(screen.pointOf(delay, { delay.getWidth() * 0.5f, delay.getHeight() * 0.1f }));
+    screen.screenshot("editor-1056-hover-over-value-text");
 }
 
 TEST(EditorCatalogue, TempoModeChoosesTheRateKnobAtOpening)
