@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <functional>
 #include <set>
+#include <thread>
 
 using kestavon::editor::controlCatalogue;
 using kestavon::editor::ControlKind;
@@ -299,6 +301,152 @@ TEST(EditorCatalogue, LfoSelectNamesTheFourthDestinationAtOpening)
         knob.mouseEnter(editortest::mouseAt(knob, 2.0f, 2.0f));
         EXPECT_EQ(window->helpLabel.getText(), c.help);
         knob.mouseExit(editortest::mouseAt(knob, 2.0f, 2.0f));
+    }
+}
+
+//==============================================================================
+// The two LFO rules follow their parameters for as long as the window is open, whoever changes
+// them, and whether or not the settings overlay was ever opened.
+
+namespace
+{
+void expectLfoControlsFor(OpenEditor& window, bool tempoSynced, bool phase)
+{
+    EXPECT_EQ(isChildOf(window->getLfoSyncRateKnob(), *window), tempoSynced);
+    EXPECT_EQ(isChildOf(window->getLfoFreeRateKnob(), *window), !tempoSynced);
+    EXPECT_EQ(window->getLfoDestinationCaption().getText(), phase ? "PHASE" : "AMP");
+    auto& knob = window->getLfoDestinationKnob();
+    knob.mouseEnter(editortest::mouseAt(knob, 2.0f, 2.0f));
+    EXPECT_EQ(window->helpLabel.getText(),
+              phase ? kestavon::editor::lfoDestinationPhaseHelp : kestavon::editor::lfoDestinationAmpHelp);
+    knob.mouseExit(editortest::mouseAt(knob, 2.0f, 2.0f));
+}
+
+// A user preset in the test run's preset root holding the two LFO settings (and the tempo
+// division 1/8), removed again when it goes.
+struct LfoPreset
+{
+    LfoPreset(float tempoMode, float select)
+    {
+        juce::XmlElement document("Kestavon");
+        document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
+        for (const auto& [id, value] : { std::pair { "LFO_BPM", tempoMode }, std::pair { "LFO_SELECT", select },
+                                         std::pair { "LFO_3b", 8.0f } })
+        {
+            auto* parameter = document.createNewChildElement("PARAM");
+            parameter->setAttribute("id", id);
+            parameter->setAttribute("value", value);
+        }
+        file.replaceWithText(document.toString());
+    }
+    ~LfoPreset() { file.deleteFile(); }
+
+    const juce::String name = "LFO Rules " + juce::Uuid().toString();
+    const juce::File file = juce::File(juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {}))
+                                .getChildFile(name + ".kvpreset");
+};
+} // namespace
+
+TEST(EditorLfoRules, TheWindowFollowsTempoModeAndDestinationSelectFromEverySource)
+{
+    using Source = std::function<void(KestavonAudioProcessor&, float tempoMode, float select)>;
+    const std::pair<const char*, Source> sources[] = {
+        { "preset load",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              const LfoPreset preset(tempoMode, select);
+              ASSERT_TRUE(p.loadPresetFile(preset.name, 0));
+          } },
+        { "state restore",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              KestavonAudioProcessor other;
+              setParameter(other, "LFO_BPM", tempoMode);
+              setParameter(other, "LFO_SELECT", select);
+              juce::MemoryBlock state;
+              other.getStateInformation(state);
+              p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+          } },
+        { "host automation",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              setParameter(p, "LFO_BPM", tempoMode);
+              setParameter(p, "LFO_SELECT", select);
+          } },
+        { "host automation from another thread",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              std::thread([&] {
+                  setParameter(p, "LFO_BPM", tempoMode);
+                  setParameter(p, "LFO_SELECT", select);
+              }).join();
+          } },
+    };
+
+    for (const auto& [name, apply] : sources)
+    {
+        SCOPED_TRACE(name);
+        OpenEditor window(processorWithWidth(1056.0f));
+        expectLfoControlsFor(window, false, false);
+
+        apply(*window.processor, 2.0f, 1.0f);
+        editortest::dispatchPendingMessages();
+        expectLfoControlsFor(window, true, true);
+        if (juce::String(name) == "preset load")
+            editortest::snapshot(*window, "editor-1056-lfo-preset-tempo-and-phase");
+
+        apply(*window.processor, 0.0f, 0.0f);
+        editortest::dispatchPendingMessages();
+        expectLfoControlsFor(window, false, false);
+    }
+}
+
+TEST(EditorLfoRules, ARateKnobSwappedInNeverComesUpOverAnOverlayOrDialog)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Button& (*opener)(KestavonAudioProcessorEditor&);
+        const char* closeButtonID; // nullptr: a click anywhere closes it
+    };
+    const Case cases[] = {
+        { "load", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.presetButton; }, "cancelPreset" },
+        { "save", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.saveButton; }, "cancelPreset" },
+        { "about", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.aboutButton; }, nullptr },
+        { "settings", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.settingsButton; }, "doneButton" },
+    };
+
+    OpenEditor window(processorWithWidth(1056.0f));
+    // The settings overlay keeps acting on the window once it has been open: both ways are tried.
+    for (const bool settingsOpenedBefore : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.name) + (settingsOpenedBefore ? " after settings" : ""));
+            const auto childrenBefore = window->getChildren();
+            editortest::clickButton(c.opener(*window));
+            juce::Component* overlay = window->getChildren().getLast();
+            for (auto* child : window->getChildren())
+                if (!childrenBefore.contains(child))
+                    overlay = child;
+
+            for (const float tempoMode : { 1.0f, 0.0f, 3.0f })
+            {
+                setParameter(*window.processor, "LFO_BPM", tempoMode);
+                editortest::dispatchPendingMessages();
+                juce::Component& shown = tempoMode != 0.0f ? static_cast<juce::Component&>(window->getLfoSyncRateKnob())
+                                                           : window->getLfoFreeRateKnob();
+                ASSERT_TRUE(isChildOf(shown, *window));
+                EXPECT_LT(window->getIndexOfChildComponent(&shown), window->getIndexOfChildComponent(overlay));
+                if (juce::String(c.name) == "load" && tempoMode == 3.0f && settingsOpenedBefore)
+                    editortest::snapshot(*window, "editor-1056-load-dialog-after-tempo-change");
+            }
+
+            if (c.closeButtonID != nullptr)
+                editortest::clickButton(*dynamic_cast<juce::Button*>(overlay->findChildWithID(c.closeButtonID)));
+            else
+                overlay->mouseUp(editortest::mouseAt(*overlay, 2.0f, 2.0f));
+            editortest::dispatchPendingMessages();
+            ASSERT_FALSE(isChildOf(*overlay, *window));
+        }
+        setParameter(*window.processor, "LFO_BPM", 0.0f);
+        editortest::dispatchPendingMessages();
     }
 }
 
