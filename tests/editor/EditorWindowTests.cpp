@@ -675,6 +675,61 @@ TEST(EditorPainting, TitlesScrewsRingAndLogoWhereDesigned)
     EXPECT_EQ(recording->drawnText(), "LFOOSC-1MIXERAMPENVOUTPUTLFODESTOSC-2LOWPASSMISCOSC-3HIGHPASSFILTERENVDELAY");
 }
 
+// The LFO shape knob writes its shape name below itself, across the lower part of the ring
+// the window paints behind the knob: the name must stand on a light ground, for every shape and
+// at every size.
+TEST(EditorPainting, TheLfoShapeNameStandsOnALightGround)
+{
+    // The ends of the range and 750, and the two widths where the truncated knob bounds lift the
+    // name highest against the ring (every width from 528 to 1056 passes).
+    for (const int width : { 528, 548, 750, 1042, 1056 })
+    {
+        SCOPED_TRACE(width);
+        OpenEditor window(processorWithWidth(static_cast<float>(width)));
+        juce::Image ground(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+        {
+            juce::Graphics g(ground);
+            window->paint(g); // the window's own painting: panels and ring, no children
+        }
+
+        auto& knob = *window->findControl("LFO_1");
+        for (int shape = 0; shape < 8; ++shape)
+        {
+            SCOPED_TRACE(shape);
+            setParameter(*window.processor, "LFO_1", static_cast<float>(shape));
+            editortest::dispatchPendingMessages();
+
+            // The knob on its own: below its knob images its paint holds the name and nothing else.
+            juce::Image name(juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+            {
+                juce::Graphics g(name);
+                knob.paint(g);
+            }
+            int inked = 0, onDarkGround = 0;
+            for (int y = static_cast<int>(static_cast<float>(knob.getHeight()) * 0.72f); y < knob.getHeight(); ++y)
+                for (int x = 0; x < knob.getWidth(); ++x)
+                {
+                    if (name.getPixelAt(x, y).getAlpha() < 64) // the letters, not the knob's soft edge
+                        continue;
+                    ++inked;
+                    // The ink and the pixel around it.
+                    const auto at = knob.getPosition() + juce::Point<int>(x, y);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            onDarkGround += ground.getPixelAt(at.x + dx, at.y + dy).getBrightness() < 0.4f ? 1 : 0;
+                }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(onDarkGround, 0);
+        }
+
+        setParameter(*window.processor, "LFO_1", 4.0f); // "RAMP-1", one of the widest names
+        editortest::dispatchPendingMessages();
+        const auto corner = juce::Rectangle<int>(0, 90, 190, 160) * (static_cast<float>(width) / 1056.0f);
+        editortest::writeSnapshotFile(window->createComponentSnapshot(corner.getSmallestIntegerContainer(), true, 1.0f),
+                                      "lfo-shape-name-" + juce::String(width));
+    }
+}
+
 //==============================================================================
 // Header buttons and overlays
 
