@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorGeometry.h"
+#include "LfoControlRules.h"
 #include "PluginProcessor.h"
 
 #include <cstring>
@@ -144,6 +145,19 @@ void KestavonAudioProcessorEditor::initialiseComponents()
     presetButton.setHelpLabel(&helpLabel);
 
     showOscilloscope();
+    followLfoSettings();
+}
+
+void KestavonAudioProcessorEditor::followLfoSettings()
+{
+    // Preset loads, state restores and host automation change these too, on any thread; the
+    // attachments bring every change to the message thread.
+    lfoTempoModeFollower = std::make_unique<juce::ParameterAttachment>(
+        *audioProcessor.apvts.getParameter(lfoTempoModeID),
+        [this](float tempoMode) { showLfoRateKnobFor(tempoMode != 0.0f); });
+    lfoDestinationFollower = std::make_unique<juce::ParameterAttachment>(
+        *audioProcessor.apvts.getParameter(lfoDestinationSelectID),
+        [this](float select) { nameFourthLfoDestination(&getLfoDestinationKnob(), &getLfoDestinationCaption(), select != 0.0f); });
 }
 
 void KestavonAudioProcessorEditor::setKnobColours(juce::Slider& knob)
@@ -250,26 +264,22 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlEntry& entry, Contr
 
 void KestavonAudioProcessorEditor::showLfoRateKnobForTempoMode()
 {
-    // The settings overlay swaps the two knobs again whenever the tempo mode changes.
     const auto* tempoMode = audioProcessor.apvts.getRawParameterValue(lfoTempoModeID);
-    const bool tempoSynced = tempoMode != nullptr && tempoMode->load() != 0.0f;
+    showLfoRateKnobFor(tempoMode != nullptr && tempoMode->load() != 0.0f);
+}
 
-    juce::Slider& shown = tempoSynced ? static_cast<juce::Slider&>(getLfoSyncRateKnob()) : getLfoFreeRateKnob();
-    addAndMakeVisible(shown);
-
-    // toBehind wants siblings; while the overlay is closed the knob is in place already.
-    if (settingsOverlay.getParentComponent() == this)
-        shown.toBehind(&settingsOverlay);
+void KestavonAudioProcessorEditor::showLfoRateKnobFor(bool tempoSynced)
+{
+    juce::Component& syncRate = getLfoSyncRateKnob();
+    juce::Component& freeRate = getLfoFreeRateKnob();
+    showLfoRateKnob(*this, tempoSynced ? syncRate : freeRate, tempoSynced ? freeRate : syncRate);
 }
 
 void KestavonAudioProcessorEditor::applyLfoDestinationWording()
 {
-    // The settings overlay applies the same wording whenever LFO_SELECT changes.
     const auto* select = audioProcessor.apvts.getRawParameterValue(lfoDestinationSelectID);
     const bool amplitude = select != nullptr && select->load() == 0.0f;
-
-    getLfoDestinationKnob().setHelpText(amplitude ? lfoDestinationAmpHelp : lfoDestinationPhaseHelp);
-    getLfoDestinationCaption().setText(amplitude ? "AMP" : "PHASE", juce::dontSendNotification);
+    nameFourthLfoDestination(&getLfoDestinationKnob(), &getLfoDestinationCaption(), !amplitude);
 }
 
 void KestavonAudioProcessorEditor::refreshPresetButton()

@@ -101,8 +101,11 @@ private:
     void setUpCaption(juce::Label& caption, const char* text);
     void setKnobColours(juce::Slider& knob);
     void attach(const kestavon::editor::ControlEntry& entry, ControlGroup& group);
+    // The LFO rules at opening, from the parameter tree's values.
     void showLfoRateKnobForTempoMode();
     void applyLfoDestinationWording();
+    void showLfoRateKnobFor(bool tempoSynced);
+    void followLfoSettings();
     void placeDialog(juce::Component& dialog);
     template <typename Dialog>
     void showPresetDialog(Dialog& dialog);
@@ -128,6 +131,11 @@ private:
     Oscilloscope oscilloscope;
     LoadDialog loadDialog;
     SaveNewDialog saveDialog;
+
+    // Keep the rate knob and the fourth destination's caption in step with LFO_BPM and
+    // LFO_SELECT; declared last so that they stop before anything they touch goes.
+    std::unique_ptr<juce::ParameterAttachment> lfoTempoModeFollower;
+    std::unique_ptr<juce::ParameterAttachment> lfoDestinationFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestavonAudioProcessorEditor)
 };

@@ -1,6 +1,7 @@
 #include "SettingsOverlay.h"
 
 #include "BinaryData.h"
+#include "LfoControlRules.h"
 #include "PluginProcessor.h"
 #include "OverlayClosing.h"
 
@@ -34,8 +35,6 @@ const char* const lfoAmpHelp =
     "LFO Amplitude Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
 const char* const lfoPhaseHelp =
     "LFO Phase Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
-const char* const lfoDestAmpHelp = "LFO Destination Amp: Adjusts amount the LFO modulates the volume amplitude.";
-const char* const lfoDestPhaseHelp = "LFO Destination Phase: Adjusts amount the LFO modulates the oscillator phase.";
 
 juce::StringArray oscillatorCombinations()
 {
@@ -284,9 +283,8 @@ void OverlayScreen::updateLfoRateVisibility()
 
     const bool tempoDivision = v != 0.0;
     auto* shown = tempoDivision ? syncRateKnob : freeRateKnob;
-    editor->removeChildComponent(tempoDivision ? freeRateKnob : syncRateKnob);
-    editor->addAndMakeVisible(shown);
-    // Behind the overlay, where the editor keeps it, so that the dimming covers it while open.
+    kestavon::editor::showLfoRateKnob(*editor, *shown, tempoDivision ? *freeRateKnob : *syncRateKnob);
+    // Directly behind the overlay while it is open, so that the dimming covers it.
     shown->toBehind(this);
 }
 
@@ -297,10 +295,7 @@ void OverlayScreen::sliderValueChanged(juce::Slider* slider)
     if (slider == &selectorRow("LFO_SELECT").selector)
     {
         const bool phase = slider->getValue() != 0.0;
-        if (lfoDestKnob != nullptr)
-            lfoDestKnob->setHelpText(phase ? lfoDestPhaseHelp : lfoDestAmpHelp);
-        if (lfoDestCaption != nullptr)
-            lfoDestCaption->setText(phase ? "PHASE" : "AMP", juce::dontSendNotification);
+        kestavon::editor::nameFourthLfoDestination(lfoDestKnob, lfoDestCaption, phase);
         showLfoAmpRowFor(phase);
         if (auto* parent = getParentComponent())
             parent->repaint();

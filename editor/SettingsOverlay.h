@@ -21,7 +21,8 @@ class KestavonAudioProcessor;
 // Two selectors also act on the editor behind it: LFO_BPM chooses which of the editor's two LFO
 // rate knobs is shown, and LFO_SELECT names the editor's fourth LFO destination knob. The
 // bindings stay after DONE, so changes from a preset load or the host keep doing this while the
-// overlay is closed.
+// overlay is closed. (The editor follows both parameters itself as well, from its opening on;
+// the overlay adds that the knob shown sits directly behind it while it is open.)
 class OverlayScreen : public juce::Component,
                       public juce::Button::Listener,
                       public juce::Slider::Listener

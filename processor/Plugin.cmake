@@ -58,6 +58,7 @@ target_sources(Kestavon PRIVATE
     editor/AboutScreen.cpp
     editor/ArchitectureSuffix.cpp
     editor/OverlayClosing.cpp
+    editor/LfoControlRules.cpp
     editor/PluginEditor.cpp
     editor/ControlCatalogue.cpp
     editor/EditorLayout.cpp

@@ -21,18 +21,46 @@ void HoverHelp::showDefaultHelpText()
         helpLabel->setText(text, juce::dontSendNotification);
 }
 
-void HelpSlider::mouseEnter(const juce::MouseEvent&)
+HelpSlider::HelpSlider()
+{
+    // Also told of events on the children, which the slider's own overrides never see.
+    addMouseListener(&childHover, true);
+}
+
+HelpSlider::~HelpSlider() { removeMouseListener(&childHover); }
+
+void HelpSlider::mouseEnter(const juce::MouseEvent&) { showHover(); }
+
+void HelpSlider::mouseExit(const juce::MouseEvent&) { endHoverUnlessStillOver(); }
+
+void HelpSlider::showHover()
 {
     showHelpText();
     isHovered = 1;
     repaint();
 }
 
-void HelpSlider::mouseExit(const juce::MouseEvent&)
+void HelpSlider::endHoverUnlessStillOver()
 {
+    // By the time a component hears the mouse leave, the component under the mouse is already
+    // the one it went to.
+    if (isMouseOver(true))
+        return;
     showDefaultHelpText();
     isHovered = 0;
     repaint();
+}
+
+void HelpSlider::ChildHover::mouseEnter(const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &slider)
+        slider.showHover();
+}
+
+void HelpSlider::ChildHover::mouseExit(const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &slider)
+        slider.endHoverUnlessStillOver();
 }
 
 void ParameterBinding::attachToParameter(juce::AudioProcessorValueTreeState& newTree, juce::String id)
@@ -74,9 +102,23 @@ void drawImageInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<
     g.drawImage(image, area, juce::RectanglePlacement::fillDestination, false);
 }
 
-void drawMaskInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+juce::Image silhouetteOf(const juce::Image& image, juce::Colour colour)
 {
-    g.drawImage(image, area, juce::RectanglePlacement::fillDestination, true);
+    juce::Image result(juce::Image::ARGB, juce::jmax(1, image.getWidth()), juce::jmax(1, image.getHeight()), true);
+    if (image.isNull())
+        return result;
+
+    const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            target.setPixelColour(x, y, colour.withMultipliedAlpha(source.getPixelColour(x, y).getFloatAlpha()));
+    return result;
+}
+
+void drawSilhouetteInto(juce::Graphics& g, const juce::Image& image, juce::Colour colour, juce::Rectangle<float> area)
+{
+    drawImageInto(g, silhouetteOf(image, colour), area);
 }
 
 void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,

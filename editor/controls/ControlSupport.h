@@ -35,16 +35,36 @@ protected:
 };
 
 // A slider that draws itself and explains itself: entering and leaving only update the help line
-// and the hover look (the base slider's hover handling is not used).
+// and the hover look (the base slider's hover handling is not used). The pointer counts as over
+// the slider while it is over any part of it, the value text box included: the box is a child
+// component that takes the mouse from the slider while the pointer is on it.
 class HelpSlider : public juce::Slider, public HoverHelp
 {
 public:
+    HelpSlider();
+    ~HelpSlider() override;
+
     // The help line's text, not the accessibility help text of juce::Component.
     using HoverHelp::getHelpText;
     using HoverHelp::setHelpText;
 
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
+
+private:
+    void showHover();
+    // Ends the hover unless the pointer is still over the slider or one of its children.
+    void endHoverUnlessStillOver();
+
+    // Hears the pointer enter and leave the slider's children.
+    struct ChildHover : juce::MouseListener
+    {
+        explicit ChildHover(HelpSlider& s) : slider(s) {}
+        void mouseEnter(const juce::MouseEvent& e) override;
+        void mouseExit(const juce::MouseEvent& e) override;
+        HelpSlider& slider;
+    };
+    ChildHover childHover { *this };
 };
 
 // Binding for controls that change their parameter themselves on a click: one host gesture per
@@ -86,8 +106,16 @@ struct EmbeddedImage
 // Draws an image stretched over the area in its own colours.
 void drawImageInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 
-// Draws an image's shape over the area, filled with the current colour.
-void drawMaskInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+// An image's shape in one colour: every pixel takes `colour`, with the image's own alpha times
+// the colour's. The result is drawn like any other image (drawImageInto). Icons are not drawn
+// with Graphics::drawImage(..., fillAlphaChannelWithCurrentBrush = true): JUCE 7.0.5's software
+// renderer, filling such a mask under a repaint region made of several rectangles, runs the
+// colour on past a mask row that ends exactly on a seam between two of them, out to the right
+// edge of the clip (bright bars through the preset list rows after entering a folder).
+juce::Image silhouetteOf(const juce::Image& image, juce::Colour colour);
+
+// Draws an image's shape over the area in the given colour.
+void drawSilhouetteInto(juce::Graphics& g, const juce::Image& image, juce::Colour colour, juce::Rectangle<float> area);
 
 // Centred single-line text in the given font height, shortened with an ellipsis when too long.
 void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,

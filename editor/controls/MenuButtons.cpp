@@ -117,7 +117,7 @@ void MenuButton::paint(juce::Graphics& g)
     const auto baseShade = isHovered == 1 ? juce::Colour(75, 75, 75) : juce::Colour(155, 155, 155);
     paintKey(g, key, isEnabled(), baseShade, colours);
 
-    // Text and icons are drawn in the background colour; icons as masks of that colour.
+    // Text and icons are drawn in the background colour, icons as silhouettes of that colour.
     g.setColour(colours.background);
 
     if (showArrow == 0)
@@ -127,7 +127,7 @@ void MenuButton::paint(juce::Graphics& g)
     else
     {
         arrowImage = controlImage(BinaryData::file_arrow_png, BinaryData::file_arrow_pngSize);
-        drawMaskInto(g, arrowImage, getArrowArea());
+        drawSilhouetteInto(g, arrowImage, colours.background, getArrowArea());
     }
 
     if (buttonStyle == 1)
@@ -135,12 +135,12 @@ void MenuButton::paint(juce::Graphics& g)
         if (presetKind == 2)
         {
             presetImage = controlImage(BinaryData::file_preset_png, BinaryData::file_preset_pngSize);
-            drawMaskInto(g, presetImage, getPresetIconArea());
+            drawSilhouetteInto(g, presetImage, colours.background, getPresetIconArea());
         }
         else if (presetKind == 3)
         {
             factoryPresetImage = controlImage(BinaryData::file_fpreset_png, BinaryData::file_fpreset_pngSize);
-            drawMaskInto(g, factoryPresetImage, getPresetIconArea());
+            drawSilhouetteInto(g, factoryPresetImage, colours.background, getPresetIconArea());
         }
     }
 }

@@ -108,19 +108,22 @@ void PresetListBox::paintListBoxItem(int row, juce::Graphics& g, int width, int 
                static_cast<int>(static_cast<float>(width) - w * 0.082417585f), height,
                juce::Justification::centredLeft, true);
 
-    const bool isSelectedRow = row == selectedRow;
-    g.setColour(isSelectedRow ? darkGreen : brightGreen);
-
     if (!juce::isPositiveAndBelow(entry.type, static_cast<int>(std::size(rowIconResources))))
         return;
 
-    const auto& resource = rowIconResources[entry.type];
+    // The icon is a silhouette: dark on the selected row, bright on the others. Each slot keeps
+    // its silhouette once made.
+    const bool isSelectedRow = row == selectedRow;
     auto& icon = rowIcons[entry.type + (isSelectedRow ? 4 : 0)];
-    icon = juce::ImageCache::getFromMemory(resource.data, resource.size);
+    if (icon.isNull())
+    {
+        const auto& resource = rowIconResources[entry.type];
+        icon = silhouetteOf(juce::ImageCache::getFromMemory(resource.data, resource.size),
+                            isSelectedRow ? darkGreen : brightGreen);
+    }
 
     const float side = static_cast<float>(height) * 0.7f;
-    g.drawImage(icon, { w * 0.021978023f, w * 0.016483517f, side, side },
-                juce::RectanglePlacement::fillDestination, true);
+    drawImageInto(g, icon, { w * 0.021978023f, w * 0.016483517f, side, side });
 }
 
 void PresetListBox::listBoxItemDoubleClicked(int row, const juce::MouseEvent&)

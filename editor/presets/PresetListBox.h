@@ -72,7 +72,7 @@ protected:
     juce::ListBox listBox;
     juce::ScrollBar* verticalScrollBar = nullptr;
     juce::Array<kestavon::PresetEntry> entries;
-    juce::Image rowIcons[8];
+    juce::Image rowIcons[8]; // per entry kind, the silhouettes for ordinary rows and then for the selected row
     MenuButton* backButton = nullptr;
     MenuButton* actionButton = nullptr;
     MenuButton* cancelButton = nullptr;

@@ -212,6 +212,27 @@ inline juce::Image resourceImage(const char* identifier)
     return juce::ImageCache::getFromMemory(data, size);
 }
 
+// Whether `drawn` is `mask`'s shape in `colour`: the same size, the mask's coverage in every
+// pixel, and the colour wherever the mask shows.
+inline bool isSilhouetteOf(const juce::Image& drawn, const juce::Image& mask, juce::Colour colour)
+{
+    if (drawn.getBounds() != mask.getBounds())
+        return false;
+    for (int y = 0; y < mask.getHeight(); ++y)
+        for (int x = 0; x < mask.getWidth(); ++x)
+        {
+            const auto coverage = mask.getPixelAt(x, y).getAlpha();
+            const auto pixel = drawn.getPixelAt(x, y);
+            if (std::abs(pixel.getAlpha() - coverage) > 1)
+                return false;
+            if (coverage > 64
+                && (std::abs(pixel.getRed() - colour.getRed()) > 2 || std::abs(pixel.getGreen() - colour.getGreen()) > 2
+                    || std::abs(pixel.getBlue() - colour.getBlue()) > 2))
+                return false;
+        }
+    return true;
+}
+
 // A mouse event at a point of the component, with the left button down when `pressed`.
 inline juce::MouseEvent mouseAt(juce::Component& c, float x, float y, bool pressed = false, int clicks = 1)
 {
@@ -249,11 +270,9 @@ inline void clickButton(juce::Button& button)
     dispatchPendingMessages();
 }
 
-// The component and its children as the user sees them, also written to
-// <build folder>/snapshots/<name>.png for a person to look at.
-inline juce::Image snapshot(juce::Component& c, const juce::String& name)
+// Writes the image to <build folder>/snapshots/<name>.png for a person to look at.
+inline void writeSnapshotFile(const juce::Image& image, const juce::String& name)
 {
-    auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
     auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
                       .getParentDirectory()
                       .getChildFile("snapshots");
@@ -262,6 +281,14 @@ inline juce::Image snapshot(juce::Component& c, const juce::String& name)
     file.deleteFile();
     if (juce::FileOutputStream out(file); out.openedOk())
         juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+// The component and its children as the user sees them, also written to
+// <build folder>/snapshots/<name>.png.
+inline juce::Image snapshot(juce::Component& c, const juce::String& name)
+{
+    auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+    writeSnapshotFile(image, name);
     return image;
 }
 

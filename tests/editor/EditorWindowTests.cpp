@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "PretendScreen.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ControlCatalogue.h"
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <functional>
 #include <set>
+#include <thread>
 
 using kestavon::editor::controlCatalogue;
 using kestavon::editor::ControlKind;
@@ -214,6 +217,51 @@ TEST(EditorCatalogue, HelpLineExplainsTheControlUnderTheMouse)
     hover(window->presetButton, "Select and manage presets.");
 }
 
+// With the mouse routed by JUCE through a window, a knob's value text (a child text box in the
+// knob's top quarter) takes the pointer from the knob; the knob must keep its help text and its
+// hover look there, and give both up only when the pointer leaves the knob altogether.
+TEST(EditorCatalogue, KnobsKeepTheirHelpAndHoverLookOverTheirValueText)
+{
+    OpenEditor window(processorWithWidth(1056.0f));
+    editortest::PretendWindow screen(*window);
+    const auto defaultText = ColourTheme::getInstance()->getDefaultHelpText();
+    const auto hoverLook = editortest::resourceImage("dovrin_knob_base_light_01_png");
+
+    for (const auto& entry : controlCatalogue)
+    {
+        auto& knob = *window->findControl(entry.parameterID);
+        if (entry.kind != ControlKind::Knob || !isChildOf(knob, *window))
+            continue;
+        SCOPED_TRACE(entry.parameterID);
+        juce::Component* valueText = nullptr;
+        for (auto* child : knob.getChildren())
+            if (dynamic_cast<juce::Label*>(child) != nullptr && child->isVisible())
+                valueText = child;
+        ASSERT_NE(valueText, nullptr);
+
+        const auto shows = [&](const juce::String& help, bool hovered) {
+            EXPECT_EQ(window->helpLabel.getText(), help);
+            editortest::Recording recording(knob);
+            EXPECT_EQ(recording->findImage(hoverLook) != nullptr, hovered);
+        };
+        const auto knobFace = juce::Point<float>(knob.getWidth() * 0.5f, knob.getHeight() - knob.getWidth() * 0.5f);
+        screen.moveMouseTo(screen.pointOf(knob, knobFace));
+        shows(entry.helpText, true);
+        screen.moveMouseTo(screen.pointOf(*valueText, valueText->getLocalBounds().getCentre().toFloat()));
+        shows(entry.helpText, true);
+        screen.moveMouseTo(screen.pointOf(knob, knobFace));
+        shows(entry.helpText, true);
+        screen.moveMouseTo(screen.pointOf(*valueText, valueText->getLocalBounds().getCentre().toFloat()));
+        auto& caption = *window->findCaption(entry.parameterID); // takes no mouse: the window is under it
+        screen.moveMouseTo(screen.pointOf(caption, caption.getLocalBounds().getCentre().toFloat()));
+        shows(defaultText, false);
+    }
+
+    auto& delay = *window->findControl("LFO_2");
+    screen.moveMouseTo(screen.pointOf(delay, { delay.getWidth() * 0.5f, delay.getHeight() * 0.1f }));
+    screen.screenshot("editor-1056-hover-over-value-text");
+}
+
 TEST(EditorCatalogue, TempoModeChoosesTheRateKnobAtOpening)
 {
     for (const float tempoMode : { 0.0f, 1.0f, 3.0f })
@@ -253,6 +301,152 @@ TEST(EditorCatalogue, LfoSelectNamesTheFourthDestinationAtOpening)
         knob.mouseEnter(editortest::mouseAt(knob, 2.0f, 2.0f));
         EXPECT_EQ(window->helpLabel.getText(), c.help);
         knob.mouseExit(editortest::mouseAt(knob, 2.0f, 2.0f));
+    }
+}
+
+//==============================================================================
+// The two LFO rules follow their parameters for as long as the window is open, whoever changes
+// them, and whether or not the settings overlay was ever opened.
+
+namespace
+{
+void expectLfoControlsFor(OpenEditor& window, bool tempoSynced, bool phase)
+{
+    EXPECT_EQ(isChildOf(window->getLfoSyncRateKnob(), *window), tempoSynced);
+    EXPECT_EQ(isChildOf(window->getLfoFreeRateKnob(), *window), !tempoSynced);
+    EXPECT_EQ(window->getLfoDestinationCaption().getText(), phase ? "PHASE" : "AMP");
+    auto& knob = window->getLfoDestinationKnob();
+    knob.mouseEnter(editortest::mouseAt(knob, 2.0f, 2.0f));
+    EXPECT_EQ(window->helpLabel.getText(),
+              phase ? kestavon::editor::lfoDestinationPhaseHelp : kestavon::editor::lfoDestinationAmpHelp);
+    knob.mouseExit(editortest::mouseAt(knob, 2.0f, 2.0f));
+}
+
+// A user preset in the test run's preset root holding the two LFO settings (and the tempo
+// division 1/8), removed again when it goes.
+struct LfoPreset
+{
+    LfoPreset(float tempoMode, float select)
+    {
+        juce::XmlElement document("Kestavon");
+        document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
+        for (const auto& [id, value] : { std::pair { "LFO_BPM", tempoMode }, std::pair { "LFO_SELECT", select },
+                                         std::pair { "LFO_3b", 8.0f } })
+        {
+            auto* parameter = document.createNewChildElement("PARAM");
+            parameter->setAttribute("id", id);
+            parameter->setAttribute("value", value);
+        }
+        file.replaceWithText(document.toString());
+    }
+    ~LfoPreset() { file.deleteFile(); }
+
+    const juce::String name = "LFO Rules " + juce::Uuid().toString();
+    const juce::File file = juce::File(juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {}))
+                                .getChildFile(name + ".kvpreset");
+};
+} // namespace
+
+TEST(EditorLfoRules, TheWindowFollowsTempoModeAndDestinationSelectFromEverySource)
+{
+    using Source = std::function<void(KestavonAudioProcessor&, float tempoMode, float select)>;
+    const std::pair<const char*, Source> sources[] = {
+        { "preset load",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              const LfoPreset preset(tempoMode, select);
+              ASSERT_TRUE(p.loadPresetFile(preset.name, 0));
+          } },
+        { "state restore",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              KestavonAudioProcessor other;
+              setParameter(other, "LFO_BPM", tempoMode);
+              setParameter(other, "LFO_SELECT", select);
+              juce::MemoryBlock state;
+              other.getStateInformation(state);
+              p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+          } },
+        { "host automation",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              setParameter(p, "LFO_BPM", tempoMode);
+              setParameter(p, "LFO_SELECT", select);
+          } },
+        { "host automation from another thread",
+          [](KestavonAudioProcessor& p, float tempoMode, float select) {
+              std::thread([&] {
+                  setParameter(p, "LFO_BPM", tempoMode);
+                  setParameter(p, "LFO_SELECT", select);
+              }).join();
+          } },
+    };
+
+    for (const auto& [name, apply] : sources)
+    {
+        SCOPED_TRACE(name);
+        OpenEditor window(processorWithWidth(1056.0f));
+        expectLfoControlsFor(window, false, false);
+
+        apply(*window.processor, 2.0f, 1.0f);
+        editortest::dispatchPendingMessages();
+        expectLfoControlsFor(window, true, true);
+        if (juce::String(name) == "preset load")
+            editortest::snapshot(*window, "editor-1056-lfo-preset-tempo-and-phase");
+
+        apply(*window.processor, 0.0f, 0.0f);
+        editortest::dispatchPendingMessages();
+        expectLfoControlsFor(window, false, false);
+    }
+}
+
+TEST(EditorLfoRules, ARateKnobSwappedInNeverComesUpOverAnOverlayOrDialog)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Button& (*opener)(KestavonAudioProcessorEditor&);
+        const char* closeButtonID; // nullptr: a click anywhere closes it
+    };
+    const Case cases[] = {
+        { "load", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.presetButton; }, "cancelPreset" },
+        { "save", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.saveButton; }, "cancelPreset" },
+        { "about", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.aboutButton; }, nullptr },
+        { "settings", [](KestavonAudioProcessorEditor& e) -> juce::Button& { return e.settingsButton; }, "doneButton" },
+    };
+
+    OpenEditor window(processorWithWidth(1056.0f));
+    // The settings overlay keeps acting on the window once it has been open: both ways are tried.
+    for (const bool settingsOpenedBefore : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.name) + (settingsOpenedBefore ? " after settings" : ""));
+            const auto childrenBefore = window->getChildren();
+            editortest::clickButton(c.opener(*window));
+            juce::Component* overlay = window->getChildren().getLast();
+            for (auto* child : window->getChildren())
+                if (!childrenBefore.contains(child))
+                    overlay = child;
+
+            for (const float tempoMode : { 1.0f, 0.0f, 3.0f })
+            {
+                setParameter(*window.processor, "LFO_BPM", tempoMode);
+                editortest::dispatchPendingMessages();
+                juce::Component& shown = tempoMode != 0.0f ? static_cast<juce::Component&>(window->getLfoSyncRateKnob())
+                                                           : window->getLfoFreeRateKnob();
+                ASSERT_TRUE(isChildOf(shown, *window));
+                EXPECT_LT(window->getIndexOfChildComponent(&shown), window->getIndexOfChildComponent(overlay));
+                if (juce::String(c.name) == "load" && tempoMode == 3.0f && settingsOpenedBefore)
+                    editortest::snapshot(*window, "editor-1056-load-dialog-after-tempo-change");
+            }
+
+            if (c.closeButtonID != nullptr)
+                editortest::clickButton(*dynamic_cast<juce::Button*>(overlay->findChildWithID(c.closeButtonID)));
+            else
+                overlay->mouseUp(editortest::mouseAt(*overlay, 2.0f, 2.0f));
+            editortest::dispatchPendingMessages();
+            ASSERT_FALSE(isChildOf(*overlay, *window));
+        }
+        setParameter(*window.processor, "LFO_BPM", 0.0f);
+        editortest::dispatchPendingMessages();
     }
 }
 
@@ -479,6 +673,61 @@ TEST(EditorPainting, TitlesScrewsRingAndLogoWhereDesigned)
     editortest::expectRect(logo->area(), { 42.0f, 22.0f, 376.235f, 60.0f });
 
     EXPECT_EQ(recording->drawnText(), "LFOOSC-1MIXERAMPENVOUTPUTLFODESTOSC-2LOWPASSMISCOSC-3HIGHPASSFILTERENVDELAY");
+}
+
+// The LFO shape knob writes its shape name below itself, across the lower part of the ring
+// the window paints behind the knob: the name must stand on a light ground, for every shape and
+// at every size.
+TEST(EditorPainting, TheLfoShapeNameStandsOnALightGround)
+{
+    // The ends of the range and 750, and the two widths where the truncated knob bounds lift the
+    // name highest against the ring (every width from 528 to 1056 passes).
+    for (const int width : { 528, 548, 750, 1042, 1056 })
+    {
+        SCOPED_TRACE(width);
+        OpenEditor window(processorWithWidth(static_cast<float>(width)));
+        juce::Image ground(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+        {
+            juce::Graphics g(ground);
+            window->paint(g); // the window's own painting: panels and ring, no children
+        }
+
+        auto& knob = *window->findControl("LFO_1");
+        for (int shape = 0; shape < 8; ++shape)
+        {
+            SCOPED_TRACE(shape);
+            setParameter(*window.processor, "LFO_1", static_cast<float>(shape));
+            editortest::dispatchPendingMessages();
+
+            // The knob on its own: below its knob images its paint holds the name and nothing else.
+            juce::Image name(juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+            {
+                juce::Graphics g(name);
+                knob.paint(g);
+            }
+            int inked = 0, onDarkGround = 0;
+            for (int y = static_cast<int>(static_cast<float>(knob.getHeight()) * 0.72f); y < knob.getHeight(); ++y)
+                for (int x = 0; x < knob.getWidth(); ++x)
+                {
+                    if (name.getPixelAt(x, y).getAlpha() < 64) // the letters, not the knob's soft edge
+                        continue;
+                    ++inked;
+                    // The ink and the pixel around it.
+                    const auto at = knob.getPosition() + juce::Point<int>(x, y);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            onDarkGround += ground.getPixelAt(at.x + dx, at.y + dy).getBrightness() < 0.4f ? 1 : 0;
+                }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(onDarkGround, 0);
+        }
+
+        setParameter(*window.processor, "LFO_1", 4.0f); // "RAMP-1", one of the widest names
+        editortest::dispatchPendingMessages();
+        const auto corner = juce::Rectangle<int>(0, 90, 190, 160) * (static_cast<float>(width) / 1056.0f);
+        editortest::writeSnapshotFile(window->createComponentSnapshot(corner.getSmallestIntegerContainer(), true, 1.0f),
+                                      "lfo-shape-name-" + juce::String(width));
+    }
 }
 
 //==============================================================================

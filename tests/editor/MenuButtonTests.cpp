@@ -145,9 +145,7 @@ TEST(MenuButton, ShowsTheBackArrowOrThePresetKindsIconInTheBackgroundColour)
         Recording r(back);
         EXPECT_TRUE(r->glyphs.empty());
         ASSERT_EQ(r->images.size(), 1u);
-        EXPECT_TRUE(r->images[0].image == arrow);
-        EXPECT_TRUE(r->images[0].alphaFilled);
-        EXPECT_EQ(r->images[0].colour, background);
+        EXPECT_TRUE(isSilhouetteOf(r->images[0].image, arrow, background));
         expectRect(r->images[0].area(), { 10.5f, 10, 20, 20 });
     }
 
@@ -171,9 +169,7 @@ TEST(MenuButton, ShowsTheBackArrowOrThePresetKindsIconInTheBackgroundColour)
             continue;
         }
         ASSERT_EQ(r->images.size(), 1u);
-        EXPECT_TRUE(r->images[0].image == *c.icon);
-        EXPECT_TRUE(r->images[0].alphaFilled);
-        EXPECT_EQ(r->images[0].colour, background);
+        EXPECT_TRUE(isSilhouetteOf(r->images[0].image, *c.icon, background));
         expectRect(r->images[0].area(), { 24, 9, 20, 20 });
         // Style 1 leaves room for the icon: the text starts 50 units in.
         expectRect(button.getTextArea(), { 50, -1, 422 - 68, 48 });

@@ -1,4 +1,5 @@
 #include "PresetDialogSupport.h"
+#include "PretendScreen.h"
 #include "controls/ImageMenuButton.h"
 #include "processor/PresetFixture.h"
 
@@ -602,6 +603,43 @@ TEST_F(SaveDialogTest, AFailedSaveIsShownAndNothingBecomesCurrent)
 
     click(saveDialog, "errorOkButton");
     EXPECT_EQ(fieldOf(saveDialog, "nameField")->getText(), "Blocked");
+}
+
+//==============================================================================
+// A desktop window repaints only what changed. After a folder is entered or left by
+// double-click, the list on screen must be what a full repaint draws: in particular no colour
+// running on from the preset icons across their rows.
+TEST_F(PresetDialogTest, ListsWalkedByDoubleClickShowOnScreenAsAFullRepaintDrawsThem)
+{
+    writeLibrary();
+    for (int i = 0; i < 12; ++i)
+        write("Bass/Preset " + juce::String(i) + ".kvpreset", anyPreset);
+    start();
+    editortest::PretendWindow window(host);
+
+    struct Case
+    {
+        const char* name;
+        PresetDialog& dialog;
+        PresetListBox& list;
+        juce::Component& opener;
+    };
+    for (const auto& c : { Case { "save", saveDialog, saveDialog.getList(), host.saveButton },
+                           Case { "load", loadDialog, loadDialog.getList(), host.presetButton } })
+    {
+        open(c.dialog, c.opener);
+        auto& box = c.list.getListBox();
+        // Row 0 is the folder Bass at the root and ".." inside it.
+        for (const char* step : { "enter", "leave" })
+        {
+            SCOPED_TRACE(juce::String(c.name) + " " + step);
+            window.doubleClick(window.pointOf(box, box.getRowPosition(0, true).getCentre().toFloat()));
+            EXPECT_EQ(c.list.getNumRows(), juce::String(step) == "enter" ? 15 : 5);
+            window.screenshot(juce::String(c.name) + "-double-click-" + step);
+            EXPECT_EQ(window.pixelsUnlikeAFullRepaint(window.getLocalArea(&box, box.getLocalBounds())), 0);
+        }
+        click(c.dialog, "cancelPreset");
+    }
 }
 
 //==============================================================================

@@ -266,6 +266,8 @@ TEST_F(SettingsOverlay, DoneClosesAndTheBindingsKeepActingOnTheEditor)
     EXPECT_EQ(window.lfoDestCaption.getText(), "PHASE");
 }
 
+// The overlay on its own binds nothing before it first opens. (The editor follows LFO_BPM and
+// LFO_SELECT itself from its opening on; see the editor window tests.)
 TEST_F(SettingsOverlay, BeforeTheFirstOpeningParameterChangesLeaveTheEditorAlone)
 {
     setParameter("LFO_BPM", 1);

@@ -406,13 +406,31 @@ def lfo_shape_path(ctx, shape, x, y, w, h):
             ctx.line_to(x + w * u, y + h * v)
 
 
+# The LFO shape knob writes its shape name below itself, across the lower part of the ring (the
+# window draws the ring 89 design pixels square at (12, 139); the knob's name strip starts 63.36
+# design pixels below the ring's top). The ring stops at a chord just above the tallest letters,
+# so that the name, drawn in black, stands on the bare panel at every window size: the knob's
+# bounds are truncated to whole pixels, which lifts the name by up to two pixels at some widths.
+# The chord as a fraction of the ring image's height:
+LFO_RING_CHORD = 0.855
+
+
 def lfo_ring(size):
-    """Dial ring behind the LFO shape knob with the eight shape glyphs at the pointer angles."""
+    """Dial ring behind the LFO shape knob with the eight shape glyphs at the pointer angles.
+
+    The ring is open at the bottom, cut along a chord above the shape name. The ticks mark the
+    pointer angles exactly; the two glyphs next to the opening (TRI and S & H) move up along the
+    ring just far enough to stay clear of the cut.
+    """
     surface, ctx = new_image(size, size)
     c = size / 2.0
     r_outer = c * 0.985
     r_inner = c * 0.66
+    chord_y = size * LFO_RING_CHORD
 
+    ctx.save()
+    ctx.rectangle(0, 0, size, chord_y)
+    ctx.clip()
     ring(ctx, c, c, r_outer, r_inner)
     ctx.set_source(radial(c, c, r_inner, r_outer, [(0, (12, 12, 12), 1), (0.12, (32, 32, 31), 1),
                                                    (0.9, (26, 26, 25), 1), (1, (8, 8, 8), 1)]))
@@ -425,19 +443,33 @@ def lfo_ring(size):
         ctx.set_line_width(2.5)
         set_colour(ctx, ACCENT, alpha)
         ctx.stroke()
+    ctx.restore()
+
+    # The cut edge, finished like the ring's rims.
+    half = math.sqrt(max(0.0, (r_outer - 2) ** 2 - (chord_y - c) ** 2))
+    ctx.move_to(c - half, chord_y - 1.25)
+    ctx.line_to(c + half, chord_y - 1.25)
+    ctx.set_line_width(2.5)
+    set_colour(ctx, ACCENT, 0.6)
+    ctx.stroke()
 
     glyph = size * 0.105
     r_glyph = (r_outer + r_inner) / 2
+    lowest_centre = chord_y - glyph * 0.38 - size * 0.005  # the glyph box ends just above the cut
     for shape in range(8):
         a = lfo_shape_angle(shape)
-        gx = c + math.sin(a) * r_glyph
-        gy = c - math.cos(a) * r_glyph
-        # Tick towards the knob.
+        # Tick towards the knob, at the pointer angle.
         ctx.move_to(c + math.sin(a) * (r_inner + 3), c - math.cos(a) * (r_inner + 3))
         ctx.line_to(c + math.sin(a) * (r_inner + size * 0.03), c - math.cos(a) * (r_inner + size * 0.03))
         ctx.set_line_width(size * 0.012)
         set_colour(ctx, ACCENT)
         ctx.stroke()
+
+        if c - math.cos(a) * r_glyph > lowest_centre:
+            # Slide along the ring, away from the opening, until the glyph clears the cut.
+            a = math.copysign(math.acos((c - lowest_centre) / r_glyph), a)
+        gx = c + math.sin(a) * r_glyph
+        gy = c - math.cos(a) * r_glyph
         ctx.new_path()
         lfo_shape_path(ctx, shape, gx - glyph / 2, gy - glyph * 0.38, glyph, glyph * 0.76)
         ctx.set_line_width(size * 0.014)
