@@ -5,8 +5,10 @@
 
 #include "WaveTableSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace kestavon;
 
@@ -44,6 +46,8 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+    // The previous block's short notes end before anything of this block happens.
+    releaseDeferredNoteOffs();
     engine.applyPendingRequests();
 
     updateHostTempo();
@@ -108,12 +112,12 @@ void KestavonAudioProcessor::handleMidiEvent(const juce::uint8* data, int size)
             if (second > 0)
                 noteOn(first, second);
             else
-                noteOff(first);
+                noteOffFromMidi(first);
             break;
 
         case 0x80:
             if (size >= 3)
-                noteOff(first);
+                noteOffFromMidi(first);
             break;
 
         case 0xD0:
@@ -146,6 +150,20 @@ void KestavonAudioProcessor::noteOn(int note, int velocity)
     if (note < lowestPlayedNote || note > highestPlayedNote)
         return;
 
+    // The key was pressed and released earlier in this block: that note ends here, before the
+    // key starts again, as the events came.
+    auto& deferred = deferredNoteOffs;
+    if (deferred.waiting[note])
+    {
+        int* const last = deferred.keys + deferred.count;
+        int* const at = std::find(deferred.keys, last, note);
+        std::copy(at + 1, last, at);
+        --deferred.count;
+        deferred.waiting[note] = false;
+        noteOff(note);
+    }
+    deferred.startedThisBlock[note] = true;
+
     if (engine.stored(param::MODE) < 1.0f)
     {
         engine.noteOnPoly(static_cast<float>(note), static_cast<float>(velocity));
@@ -159,6 +177,33 @@ void KestavonAudioProcessor::noteOn(int note, int velocity)
 
     if (engine.glideNoteCount < 2)
         ++engine.glideNoteCount;
+}
+
+void KestavonAudioProcessor::noteOffFromMidi(int note)
+{
+    auto& deferred = deferredNoteOffs;
+    if (!deferred.startedThisBlock[note])
+    {
+        noteOff(note);
+        return;
+    }
+    if (!deferred.waiting[note])
+    {
+        deferred.waiting[note] = true;
+        deferred.keys[deferred.count++] = note;
+    }
+}
+
+void KestavonAudioProcessor::releaseDeferredNoteOffs()
+{
+    auto& deferred = deferredNoteOffs;
+    for (int i = 0; i < deferred.count; ++i)
+    {
+        deferred.waiting[deferred.keys[i]] = false;
+        noteOff(deferred.keys[i]);
+    }
+    deferred.count = 0;
+    std::fill(std::begin(deferred.startedThisBlock), std::end(deferred.startedThisBlock), false);
 }
 
 void KestavonAudioProcessor::noteOff(int note)

@@ -91,6 +91,38 @@ TEST(AudioRender, TheDemoPhraseSoundsAsItsReference)
     EXPECT_LT(worst, 1e-5f) << "largest difference at sample " << worstSample;
 }
 
+// A 5 ms note with a 0.3 s release, as sequenced drums and fast passages have: its note-on
+// and note-off fall into one block at large block sizes, and it must sound there as it does
+// at small ones.
+TEST(AudioRender, AShortNoteSoundsAtEveryBlockSize)
+{
+    juce::MidiMessageSequence note;
+    note.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0.1);
+    note.addEvent(juce::MidiMessage::noteOff(1, 60), 0.105);
+    note.updateMatchedPairs();
+
+    for (const float mode : { 0.0f, 1.0f, 2.0f })
+    {
+        float peakAt64 = 0;
+        for (const int blockSize : { 64, 512, 1024 })
+        {
+            auto processor = makeProcessor(5);
+            juce::String error;
+            for (const auto& [id, value] : { std::pair { "MODE", mode }, { "OUTPUT_2", 20.0f }, { "ENV1_4", 0.3f } })
+                ASSERT_TRUE(render::setParameterValue(*processor, id, value, error)) << error;
+            render::RenderSettings settings;
+            settings.blockSize = blockSize;
+            settings.tailSeconds = 0.5;
+            const auto audio = render::renderSequence(*processor, note, settings);
+            const float peak = audio.getMagnitude(0, audio.getNumSamples());
+            if (blockSize == 64)
+                peakAt64 = peak;
+            EXPECT_GT(peak, 0.1f) << "mode " << mode << ", " << blockSize << "-sample blocks";
+            EXPECT_NEAR(peak, peakAt64, peakAt64 * 0.1f) << "mode " << mode << ", " << blockSize << "-sample blocks";
+        }
+    }
+}
+
 // Random legal parameter moves and notes, block sizes and controller messages for a few
 // seconds at three rates: every sample must stay a finite, sane number.
 TEST(AudioRender, RandomPlayingStaysFiniteAndBounded)

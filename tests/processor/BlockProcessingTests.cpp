@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -137,13 +139,33 @@ TEST(BlockProcessing, PrepareKeepsTheRateWhenTheHostGivesNoUsableOne)
     EXPECT_EQ(f.engine.stored(param::FILTER_3), 42.0f);
 }
 
-TEST(BlockProcessing, NoteOnAndOffInOneBlockStartAndReleaseBeforeTheFirstSample)
+// Every event acts at block start, so a note-off in the block of its note-on would end the
+// note before its first sample; it waits for the start of the next block instead.
+TEST(BlockProcessing, NoteOffInTheBlockOfItsNoteOnWaitsForTheNextBlock)
 {
-    BlockFixture f;
-    f.on(60).off(60).play(0);
-    EXPECT_EQ(f.engine.voices[0].key, 60);
-    EXPECT_EQ(f.engine.voices[0].ampState, Release);
-    EXPECT_EQ(f.soundingVoices(), 1);
+    for (const float mode : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(mode);
+        BlockFixture f;
+        f.set("MODE", mode);
+        f.play();
+        f.on(60).off(60).play(0);
+        EXPECT_EQ(f.engine.voices[0].key, 60);
+        EXPECT_EQ(f.engine.voices[0].ampState, Attack);
+        f.play(0);
+        EXPECT_EQ(f.engine.voices[0].ampState, Release);
+        EXPECT_EQ(f.engine.monoNoteStackTop, -1);
+
+        // Pressed again in the same block: the first note ends before the second starts, and
+        // the second is held.
+        f.on(62).off(62).on(62).play(0);
+        f.play(0);
+        const auto& second = *std::find_if(std::begin(f.engine.voices), std::end(f.engine.voices),
+                                           [](const SynthVoice& v) { return v.key == 62; });
+        EXPECT_EQ(second.ampState, Attack);
+        f.off(62).play(0);
+        EXPECT_EQ(second.ampState, Release) << "a note-off in a later block acts at once";
+    }
 }
 
 TEST(BlockProcessing, NotesOutsideTheKeyboardAreIgnoredButTheirNoteOffsArrive)
