@@ -216,6 +216,9 @@ void KestavonAudioProcessor::noteOff(int note)
 
     auto& stack = engine.monoNoteStack;
     int& top = engine.monoNoteStackTop;
+    // The newest held key is the one sounding; releasing another one only takes it off the
+    // stack, and the sounding note carries on untouched.
+    const bool releasesSoundingKey = top >= 0 && stack[top].note == note;
     engine.noteOnMono(static_cast<float>(note), 0.0f, top > 0 ? 1 : 0);
 
     int slot = 0;
@@ -232,7 +235,8 @@ void KestavonAudioProcessor::noteOff(int note)
             stack[j] = stack[j + 1];
         stack[top] = {};
         --top;
-        engine.noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
+        if (releasesSoundingKey)
+            engine.noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
     }
     else
     {

@@ -244,6 +244,41 @@ TEST(BlockProcessing, MonoReleaseReturnsToTheHeldKeyThenEmpties)
     EXPECT_EQ(f.engine.voices[0].ampState, Release);
 }
 
+// Releasing a held key that is not the one sounding takes it off the stack and nothing else:
+// the sounding note keeps its envelope stage and level, its stereo position and its LFO delay.
+TEST(BlockProcessing, MonoReleaseOfABackgroundKeyLeavesTheSoundingNoteAlone)
+{
+    for (const float mode : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(mode);
+        BlockFixture f;
+        for (const auto& [id, value] : { std::pair { "MODE", mode }, { "ENV1_1", 0.001f }, { "ENV1_2", 0.01f },
+                                         { "ENV1_3", 50.0f }, { "PAN", 1.0f }, { "LFO_2", 1.0f } })
+            f.set(id, value);
+        f.play();
+        f.on(50).on(55).play(4800);
+        const auto& voice = f.engine.voices[0];
+        ASSERT_EQ(voice.key, 55);
+        ASSERT_EQ(voice.ampState, Sustain);
+        const float level = voice.ampLevel;
+        const int position = voice.scatterPosition;
+        const float lfoDelay = voice.lfoDelayCounter;
+
+        f.off(50).play(400);
+        EXPECT_EQ(f.stackNotes(), (std::vector<int> { 55 }));
+        EXPECT_EQ(voice.key, 55);
+        EXPECT_EQ(voice.ampState, Sustain);
+        EXPECT_EQ(voice.ampLevel, level);
+        EXPECT_EQ(voice.scatterPosition, position);
+        EXPECT_LT(voice.lfoDelayCounter, lfoDelay) << "the LFO delay runs on; it does not start again";
+
+        // Releasing the sounding key, the last one held, ends the note.
+        f.off(55).play(0);
+        EXPECT_EQ(voice.ampState, Release);
+        EXPECT_EQ(f.engine.monoNoteStackTop, -1);
+    }
+}
+
 TEST(BlockProcessing, PitchWheelPressureAndModWheel)
 {
     struct Bend
