@@ -123,6 +123,36 @@ TEST(AudioRender, AShortNoteSoundsAtEveryBlockSize)
     }
 }
 
+// Three narrow pulses carry a strong DC, which the echo adds up again on every pass: at full
+// feedback the loop must stay bounded (it settles at the ring's cell limit) and keep sounding.
+TEST(AudioRender, FullDelayFeedbackStaysBoundedUnderAHeldNote)
+{
+    auto processor = makeProcessor(6);
+    juce::String error;
+    constexpr float volume = 12;
+    for (const auto& [id, value] : { std::pair { "OSC1_1", 100.0f }, { "OSC2_1", 100.0f }, { "OSC3_1", 100.0f },
+                                     { "MIX_1", 10.0f }, { "MIX_2", 10.0f }, { "MIX_4", 10.0f }, { "DELAY_2", 100.0f },
+                                     { "DELAY_3", 100.0f }, { "OUTPUT_2", volume } })
+        ASSERT_TRUE(render::setParameterValue(*processor, id, value, error)) << error;
+
+    juce::MidiMessageSequence held;
+    held.addEvent(juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100)), 0.0);
+    held.addEvent(juce::MidiMessage::noteOff(1, 69), 20.0);
+    held.updateMatchedPairs();
+    render::RenderSettings settings;
+    settings.tailSeconds = 0;
+    const auto audio = render::renderSequence(*processor, held, settings);
+
+    const auto peak = [&](double from, double to) {
+        const auto start = static_cast<int>(from * settings.sampleRate);
+        return audio.getMagnitude(start, static_cast<int>(to * settings.sampleRate) - start);
+    };
+    const float ceiling = delayCellLimit * std::pow(10.0f, volume * 0.3f - 6.0f);
+    EXPECT_LE(peak(0, 20), ceiling * 1.01f);
+    EXPECT_LE(peak(18, 20), peak(16, 18) * 1.01f) << "the level has stopped rising";
+    EXPECT_GT(peak(18, 20), ceiling * 0.5f) << "the echoes still sound";
+}
+
 // Random legal parameter moves and notes, block sizes and controller messages for a few
 // seconds at three rates: every sample must stay a finite, sane number.
 TEST(AudioRender, RandomPlayingStaysFiniteAndBounded)
