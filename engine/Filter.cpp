@@ -115,9 +115,12 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
         f.maximum = maximum;
         f.inverseQ = inverseQ;
     };
-    prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4], 20000.0f,
+    const float rateCeiling = engine.sampleRate * cutoffRateShare;
+    prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4],
+            std::min(lowPassCeiling, rateCeiling),
             inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f));
-    prepare(in.highPass, false, engine.smoothedHighPassCutoff, stored[param::FILTER_6], 12000.0f,
+    prepare(in.highPass, false, engine.smoothedHighPassCutoff, stored[param::FILTER_6],
+            std::min(highPassCeiling, rateCeiling),
             inverseQFromBits(stored[param::FILTER_5] * 52897.26403823065 - 953885.0892139953));
 }
 

@@ -153,6 +153,56 @@ TEST(AudioRender, FullDelayFeedbackStaysBoundedUnderAHeldNote)
     EXPECT_GT(peak(18, 20), ceiling * 0.5f) << "the echoes still sound";
 }
 
+namespace
+{
+// Mean power of the left channel between two frequencies (Goertzel on Hann-windowed frames of
+// 4096 samples, 50 Hz apart).
+double bandPower(const juce::AudioBuffer<float>& audio, double rate, double low, double high)
+{
+    constexpr int frame = 4096;
+    double power = 0;
+    int frames = 0;
+    for (int start = 0; start + frame <= audio.getNumSamples(); start += frame, ++frames)
+        for (double f = low; f < high; f += 50)
+        {
+            const double coefficient = 2 * std::cos(2 * juce::MathConstants<double>::pi * f / rate);
+            double s1 = 0, s2 = 0;
+            for (int i = 0; i < frame; ++i)
+            {
+                const double window = 0.5 - 0.5 * std::cos(2 * juce::MathConstants<double>::pi * i / frame);
+                const double s = window * audio.getSample(0, start + i) + coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s;
+            }
+            power += s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        }
+    return power / frames;
+}
+} // namespace
+
+// The open filters (the default cutoff, with key tracking) put their cutoffs at their ceilings.
+// Below 44.1 kHz those ceilings must stay under half the rate, or the filter folds back and
+// closes: noise through them keeps its high band as at 48 kHz.
+TEST(AudioRender, OpenFiltersStayOpenBelowFortyFourKilohertz)
+{
+    const auto noiseBand = [](double rate) {
+        auto processor = makeProcessor(7);
+        juce::String error;
+        for (const auto& [id, value] : { std::pair { "MIX_1", 0.0f }, { "NOISE", 10.0f }, { "OUTPUT_2", 20.0f } })
+            EXPECT_TRUE(render::setParameterValue(*processor, id, value, error)) << error;
+        juce::MidiMessageSequence held;
+        held.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0.0);
+        render::RenderSettings settings;
+        settings.sampleRate = rate;
+        settings.tailSeconds = 1.0;
+        const auto audio = render::renderSequence(*processor, held, settings);
+        return 10 * std::log10(bandPower(audio, rate, 4000, 9000));
+    };
+    const double reference = noiseBand(48000);
+    for (const double rate : { 32000.0, 40000.0 })
+        EXPECT_NEAR(noiseBand(rate), reference, 3.0) << rate << " Hz";
+}
+
 // Random legal parameter moves and notes, block sizes and controller messages for a few
 // seconds at three rates: every sample must stay a finite, sane number.
 TEST(AudioRender, RandomPlayingStaysFiniteAndBounded)
