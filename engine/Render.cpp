@@ -61,7 +61,9 @@ void SynthEngine::prepareSampleInputs() noexcept
 
 void SynthEngine::renderSample() noexcept
 {
-    applyPendingRequests();
+    // A voice reset waits for the next block start, so that it never undoes the notes this
+    // block has started.
+    applyRequests(~static_cast<uint32_t>(requestVoiceReset));
     refreshSnapshot();
     const float* const values = snapshot;
 

@@ -46,7 +46,9 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
-    // The previous block's short notes end before anything of this block happens.
+    // What has waited for this block start: the releases of the previous block's short notes,
+    // then the structural changes asked for since (a voice reset among them), which rendering
+    // never carries out, so that they cannot undo the notes this block starts.
     releaseDeferredNoteOffs();
     engine.applyPendingRequests();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -90,6 +91,20 @@ struct FixedPlayHead : juce::AudioPlayHead
         PositionInfo info;
         info.setBpm(bpm);
         return info;
+    }
+};
+// Runs an action inside processBlock, after the block's pending requests were carried out and
+// before its MIDI is dispatched and its samples rendered: where a change from another thread
+// can land.
+struct InterleavingPlayHead : juce::AudioPlayHead
+{
+    std::function<void()> duringBlock;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (duringBlock)
+            duringBlock();
+        return {};
     }
 };
 } // namespace
@@ -341,6 +356,37 @@ TEST(BlockProcessing, TempoComesFromThePlayHead)
     f.play();
     EXPECT_FLOAT_EQ(f.engine.beatsPerSecond, 140.0f / 60.0f) << "play head gone: the last tempo stays";
     f.processor->setPlayHead(nullptr);
+}
+
+// A mode or voice-count change that lands while a block dispatches its MIDI resets every voice
+// at the next block start, never inside the block, where it would undo the notes just started.
+TEST(BlockProcessing, AVoiceResetArrivingDuringABlockLeavesItsNotesSounding)
+{
+    for (const auto& [id, value] : { std::pair { "VOICE_COUNT", 3.0f }, { "MODE", 2.0f } })
+    {
+        SCOPED_TRACE(id);
+        BlockFixture f;
+        f.set("OUTPUT_2", 20);
+        f.play();
+        InterleavingPlayHead head;
+        head.duringBlock = [&f, id = id, value = value] {
+            f.set(id, value);
+            ASSERT_TRUE(f.engine.hasPendingRequests());
+        };
+        f.processor->setPlayHead(&head);
+        const auto block = f.on(60).on(64).play(512);
+        head.duringBlock = nullptr;
+
+        EXPECT_GT(block.getMagnitude(0, 256, 256), 0.1f) << "the block's notes sound through it";
+        EXPECT_TRUE(std::none_of(std::begin(f.engine.voices), std::end(f.engine.voices),
+                                 [](const SynthVoice& v) { return v.ampState == KillFade; }));
+
+        f.play(0);
+        EXPECT_TRUE(std::all_of(std::begin(f.engine.voices), std::end(f.engine.voices),
+                                [](const SynthVoice& v) { return v.ampState == KillFade; }))
+            << "the reset comes at the next block start";
+        f.processor->setPlayHead(nullptr);
+    }
 }
 
 TEST(BlockProcessing, OneOutputChannelCarriesTheRightSignal)
