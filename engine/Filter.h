@@ -55,6 +55,13 @@ constexpr float lowPassCeiling = 20000.0f;
 constexpr float highPassCeiling = 12000.0f;
 constexpr float cutoffRateShare = 0.4536f;
 
+// The largest output a voice filter stage keeps. Every coefficient set the filters make is
+// stable, and the loudest resonance a held patch drives (both resonances full, the two
+// low-pass stages and the high-pass on one harmonic) stays near 7000; but cutoff and resonance
+// moving fast and far (an audio-rate LFO on a resonant filter) can pump a stage past any bound.
+// Beyond this one the stage has run away.
+constexpr float filterStageLimit = 65536.0f;
+
 // Angle of a frequency at a sample rate, 2 pi f / rate folded into [0, pi). A cutoff of
 // exactly half (or a multiple of) the rate would fold to 0 and put both poles on the unit
 // circle. Near 0 the margin that keeps the low pole inside the circle shrinks with the square

@@ -31,6 +31,9 @@ public:
     static constexpr int numWaveTables = 257;
     static constexpr int waveTableStride = 4097;
     static constexpr int monoNoteStackSize = 20;
+    // No output sample goes beyond this (+24 dBFS). Ordinary patches stay far below it; full
+    // resonance on both filters, or many voices on it, can ring far above it.
+    static constexpr float outputLimit = 16.0f;
 
     struct HeldNote
     {

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace kestavon;
 
@@ -203,56 +205,65 @@ TEST(AudioRender, OpenFiltersStayOpenBelowFortyFourKilohertz)
         EXPECT_NEAR(noiseBand(rate), reference, 3.0) << rate << " Hz";
 }
 
-// Random legal parameter moves and notes, block sizes and controller messages for a few
-// seconds at three rates: every sample must stay a finite, sane number.
+// Seeded random playing at the extremes: every automatable parameter moving in every block and
+// now and then a structural one (mode, voice count, sync, FM, the filter switches), notes and
+// controllers, blocks of 1 to 2048 samples, and the host switching rates between 44.1 and
+// 192 kHz. Filters pumped past their resonance and delay feedback would run away here; every
+// sample must stay finite and within the output limit.
 TEST(AudioRender, RandomPlayingStaysFiniteAndBounded)
 {
-    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto processor = makeProcessor(2024);
+    std::vector<juce::AudioProcessorParameter*> automatable, structural;
+    for (auto* parameter : processor->getParameters())
+        (parameter->isAutomatable() ? automatable : structural).push_back(parameter);
+
+    constexpr int largestBlock = 2048;
+    const double rates[] = { 44100, 48000, 88200, 96000, 176400, 192000 };
+    double rate = 48000;
+    processor->setRateAndBufferSizeDetails(rate, largestBlock);
+    processor->prepareToPlay(rate, largestBlock);
+
+    juce::AudioBuffer<float> buffer(2, largestBlock);
+    juce::MidiBuffer midi;
+    double seconds = 0;
+    while (seconds < 12)
     {
-        std::mt19937 random(static_cast<unsigned>(rate));
-        auto processor = makeProcessor(static_cast<juce::uint64>(rate));
-        juce::String error;
-        ASSERT_TRUE(render::setParameterValue(*processor, "OUTPUT_2", 20, error));
-        processor->setRateAndBufferSizeDetails(rate, 1024);
-        processor->prepareToPlay(rate, 1024);
-
-        auto& parameters = processor->getParameters();
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        juce::AudioBuffer<float> buffer(2, 1024);
-        juce::MidiBuffer midi;
-        float peak = 0;
-        long rendered = 0;
-        while (rendered < static_cast<long>(4 * rate))
+        if (random() % 64 == 0)
         {
-            for (int moves = static_cast<int>(random() % 4); moves > 0; --moves)
-                parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))]->setValueNotifyingHost(unit(random));
-
-            midi.clear();
-            for (int events = static_cast<int>(random() % 4); events > 0; --events)
-            {
-                const int note = 16 + static_cast<int>(random() % 100);
-                switch (random() % 6)
-                {
-                    case 0: midi.addEvent(juce::MidiMessage::noteOff(1, note), 0); break;
-                    case 1: midi.addEvent(juce::MidiMessage::pitchWheel(1, static_cast<int>(random() % 16384)), 0); break;
-                    case 2: midi.addEvent(juce::MidiMessage::channelPressureChange(1, static_cast<int>(random() % 128)), 0); break;
-                    case 3: midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, static_cast<int>(random() % 128)), 0); break;
-                    default: midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(1 + random() % 127)), 0); break;
-                }
-            }
-
-            const int samples = 1 + static_cast<int>(random() % 1024);
-            buffer.setSize(2, samples, false, false, true);
-            processor->processBlock(buffer, midi);
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < samples; ++i)
-                {
-                    const float x = buffer.getSample(channel, i);
-                    ASSERT_TRUE(std::isfinite(x)) << rate << " Hz, sample " << rendered + i;
-                    peak = std::max(peak, std::abs(x));
-                }
-            rendered += samples;
+            rate = rates[random() % std::size(rates)];
+            processor->prepareToPlay(rate, largestBlock);
         }
-        EXPECT_LT(peak, 1000.0f) << rate << " Hz";
+        for (auto* parameter : automatable)
+            parameter->setValueNotifyingHost(unit(random));
+        if (random() % 8 == 0)
+            structural[random() % structural.size()]->setValueNotifyingHost(unit(random));
+
+        midi.clear();
+        for (int events = static_cast<int>(random() % 4); events > 0; --events)
+        {
+            const int note = 16 + static_cast<int>(random() % 100);
+            switch (random() % 6)
+            {
+                case 0: midi.addEvent(juce::MidiMessage::noteOff(1, note), 0); break;
+                case 1: midi.addEvent(juce::MidiMessage::pitchWheel(1, static_cast<int>(random() % 16384)), 0); break;
+                case 2: midi.addEvent(juce::MidiMessage::channelPressureChange(1, static_cast<int>(random() % 128)), 0); break;
+                case 3: midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, static_cast<int>(random() % 128)), 0); break;
+                default: midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(1 + random() % 127)), 0); break;
+            }
+        }
+
+        const int samples = 1 + static_cast<int>(random() % largestBlock);
+        buffer.setSize(2, samples, false, false, true);
+        processor->processBlock(buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < samples; ++i)
+            {
+                const float x = buffer.getSample(channel, i);
+                ASSERT_TRUE(std::isfinite(x) && std::abs(x) <= SynthEngine::outputLimit)
+                    << x << " at " << seconds << " s, " << rate << " Hz";
+            }
+        seconds += samples / rate;
     }
 }
