@@ -9,6 +9,12 @@ namespace kestavon
 
 namespace
 {
+// A cell as the head passes it: feedback x its old content + the input, held within the limit.
+inline float nextCell(float feedback, float cell, float input) noexcept
+{
+    return std::min(std::max(feedback * cell + input, -delayCellLimit), delayCellLimit);
+}
+
 struct DelayChannel
 {
     float* ring;
@@ -39,7 +45,7 @@ float sweepChannel(DelayChannel channel, float input, float feedback, float ring
         if (index >= wrapAt)
         {
             index = static_cast<int>(static_cast<float>(index) - ringLength);
-            const float cell = feedback * ring[index] + input;
+            const float cell = nextCell(feedback, ring[index], input);
             ring[index] = cell;
             sum += cell;
             ++index;
@@ -49,7 +55,7 @@ float sweepChannel(DelayChannel channel, float input, float feedback, float ring
         const int run = std::min(count - done, wrapAt - index);
         float* const cells = ring + index;
         for (int i = 0; i < run; ++i)
-            cells[i] = feedback * cells[i] + input;
+            cells[i] = nextCell(feedback, cells[i], input);
         for (int i = 0; i < run; ++i)
             sum += cells[i];
         index += run;
@@ -77,7 +83,7 @@ void SynthEngine::processDelay(float& left, float& right, float time, float feed
     if (!(rightSpan >= 1.0f && leftSpan >= 1.0f && std::isfinite(feedback) && std::isfinite(wetShare)))
         return;
 
-    const float g = feedback * 0.01f;
+    const float g = std::min(feedback * 0.01f, delayMaximumFeedbackGain);
     const auto cellsFor = [ringLength](float span) {
         const float cells = std::trunc(span);
         return static_cast<int>(cells < ringLength ? cells : ringLength - 1.0f);

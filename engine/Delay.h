@@ -9,6 +9,16 @@ namespace kestavon
 constexpr int delayLineCells = 202000;
 constexpr float delayMaximumRate = 201999.0f;
 
+// The feedback gain at the top of the feedback knob (100 % would be exactly 1, a loop that
+// keeps adding its input up for ever): just under 1, above the gain of every lower setting.
+constexpr float delayMaximumFeedbackGain = 0.9995f;
+
+// The most a ring cell holds, 48 dB above a full-scale input: far above what ordinary patches
+// leave in the ring (a full-scale input at 90 % feedback adds up to 10 at most). Near full
+// feedback a held note whose period fits the echo period adds up pass after pass, toward 2000
+// times its level at the top of the knob; the cells stop here instead.
+constexpr float delayCellLimit = 256.0f;
+
 // With Scatter off the left channel's time is this much longer than the right's.
 constexpr float delayLeftOffsetSeconds = 0.04f;
 

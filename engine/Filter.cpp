@@ -6,7 +6,6 @@
 #include "VoiceLanes.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace kestavon
@@ -115,9 +114,12 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
         f.maximum = maximum;
         f.inverseQ = inverseQ;
     };
-    prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4], 20000.0f,
+    const float rateCeiling = engine.sampleRate * cutoffRateShare;
+    prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4],
+            std::min(lowPassCeiling, rateCeiling),
             inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f));
-    prepare(in.highPass, false, engine.smoothedHighPassCutoff, stored[param::FILTER_6], 12000.0f,
+    prepare(in.highPass, false, engine.smoothedHighPassCutoff, stored[param::FILTER_6],
+            std::min(highPassCeiling, rateCeiling),
             inverseQFromBits(stored[param::FILTER_5] * 52897.26403823065 - 953885.0892139953));
 }
 
@@ -162,17 +164,17 @@ void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Fil
 }
 
 // One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l. A stage whose
-// history has gone non-finite would stay silent or explode for good; it is cleared and gives
-// silence for this one sample instead.
+// output leaves filterStageLimit (or is not a number) has run away: it is cleared and gives
+// silence for this one sample, and starts afresh from the next.
 inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l) noexcept
 {
     const float y = a0 * x + a1 * h.x1[l] + a0 * h.x2[l] - b1 * h.y1[l] - b2 * h.y2[l];
-    const bool finite = std::fabs(y) <= FLT_MAX;
-    h.x2[l] = finite ? h.x1[l] : 0.0f;
-    h.x1[l] = finite ? x : 0.0f;
-    h.y2[l] = finite ? h.y1[l] : 0.0f;
-    h.y1[l] = finite ? y : 0.0f;
-    return finite ? y : 0.0f;
+    const bool held = std::fabs(y) <= filterStageLimit;
+    h.x2[l] = held ? h.x1[l] : 0.0f;
+    h.x1[l] = held ? x : 0.0f;
+    h.y2[l] = held ? h.y1[l] : 0.0f;
+    h.y1[l] = held ? y : 0.0f;
+    return held ? y : 0.0f;
 }
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's

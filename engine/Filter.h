@@ -47,6 +47,21 @@ private:
     }
 };
 
+// The highest cutoffs of the voice filters, and the share of the sample rate that no cutoff
+// passes either. The share is the low-pass ceiling's at 44.1 kHz (0.907 of half the rate), so
+// from 44.1 kHz up the ceilings stand as they are; below it a ceiling would come near or pass
+// half the rate, where the angle folds back and an open filter turns dark.
+constexpr float lowPassCeiling = 20000.0f;
+constexpr float highPassCeiling = 12000.0f;
+constexpr float cutoffRateShare = 0.4536f;
+
+// The largest output a voice filter stage keeps. Every coefficient set the filters make is
+// stable, and the loudest resonance a held patch drives (both resonances full, the two
+// low-pass stages and the high-pass on one harmonic) stays near 7000; but cutoff and resonance
+// moving fast and far (an audio-rate LFO on a resonant filter) can pump a stage past any bound.
+// Beyond this one the stage has run away.
+constexpr float filterStageLimit = 65536.0f;
+
 // Angle of a frequency at a sample rate, 2 pi f / rate folded into [0, pi). A cutoff of
 // exactly half (or a multiple of) the rate would fold to 0 and put both poles on the unit
 // circle. Near 0 the margin that keeps the low pole inside the circle shrinks with the square

@@ -19,11 +19,14 @@ inline void moveToward(float& value, float target, float step) noexcept
         value = std::max(value - step, target);
 }
 
-// Silences denormal-small values and runaway ones (feedback gone wild) as well as NaN.
+// Silences denormal-small values and runaway ones (feedback gone wild) as well as NaN, and
+// holds the rest within outputLimit.
 inline float guardOutput(float x) noexcept
 {
     const double magnitude = std::abs(static_cast<double>(x));
-    return magnitude > 1e-15 && magnitude < 999999986991104.0 ? x : 0.0f;
+    if (!(magnitude > 1e-15 && magnitude < 999999986991104.0))
+        return 0.0f;
+    return std::min(std::max(x, -SynthEngine::outputLimit), SynthEngine::outputLimit);
 }
 } // namespace
 
@@ -61,7 +64,9 @@ void SynthEngine::prepareSampleInputs() noexcept
 
 void SynthEngine::renderSample() noexcept
 {
-    applyPendingRequests();
+    // A voice reset waits for the next block start, so that it never undoes the notes this
+    // block has started.
+    applyRequests(~static_cast<uint32_t>(requestVoiceReset));
     refreshSnapshot();
     const float* const values = snapshot;
 

@@ -111,12 +111,12 @@ void SynthEngine::copyStoredValues() noexcept
         snapshot[i] = stored(i);
 }
 
-void SynthEngine::applyPendingRequests() noexcept
+void SynthEngine::applyRequests(uint32_t which) noexcept
 {
-    if (pendingRequests.load(std::memory_order_relaxed) == 0)
+    if ((pendingRequests.load(std::memory_order_relaxed) & which) == 0)
         return;
 
-    const uint32_t requests = pendingRequests.exchange(0, std::memory_order_acquire);
+    const uint32_t requests = pendingRequests.fetch_and(~which, std::memory_order_acquire) & which;
     if (requests & requestVoiceReset)
         resetAllVoices();
     if (requests & requestNoteTable)

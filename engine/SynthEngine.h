@@ -21,7 +21,9 @@ namespace kestavon
 // Threads: rendering, the note operations and the block-start writes run on the audio
 // thread. setParameter may run on any thread: it stores single values atomically and turns
 // its structural side effects (voice reset, note-table rebuild, glide-count reset) into
-// requests that the audio thread carries out before it renders the next sample.
+// requests that the audio thread carries out: the voice reset at the next block start only
+// (it would otherwise undo the notes that block has just started), the others before the next
+// sample.
 class SynthEngine
 {
 public:
@@ -29,6 +31,9 @@ public:
     static constexpr int numWaveTables = 257;
     static constexpr int waveTableStride = 4097;
     static constexpr int monoNoteStackSize = 20;
+    // No output sample goes beyond this (+24 dBFS). Ordinary patches stay far below it; full
+    // resonance on both filters, or many voices on it, can ring far above it.
+    static constexpr float outputLimit = 16.0f;
 
     struct HeldNote
     {
@@ -55,9 +60,9 @@ public:
             copyStoredValues();
     }
 
-    // Carries out the side effects that setParameter requested. Audio thread only; called at
-    // the start of each block and at the top of rendering.
-    void applyPendingRequests() noexcept;
+    // Carries out every side effect that setParameter requested. Audio thread only, at the
+    // start of each block, before its notes; renderSample carries out all but the voice reset.
+    void applyPendingRequests() noexcept { applyRequests(~0u); }
     bool hasPendingRequests() const noexcept { return pendingRequests.load(std::memory_order_relaxed) != 0; }
 
     // Rebuilds noteFrequencies from the stored tuning. Prints nothing: the audio thread may call it.
@@ -196,6 +201,7 @@ private:
         requestLfoRate = 1u << 3,
     };
 
+    void applyRequests(uint32_t which) noexcept;
     void publishScopeFrame() noexcept;
     void copyStoredValues() noexcept;
 

@@ -5,8 +5,10 @@
 
 #include "WaveTableSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace kestavon;
 
@@ -44,6 +46,10 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+    // What has waited for this block start: the releases of the previous block's short notes,
+    // then the structural changes asked for since (a voice reset among them), which rendering
+    // never carries out, so that they cannot undo the notes this block starts.
+    releaseDeferredNoteOffs();
     engine.applyPendingRequests();
 
     updateHostTempo();
@@ -108,12 +114,12 @@ void KestavonAudioProcessor::handleMidiEvent(const juce::uint8* data, int size)
             if (second > 0)
                 noteOn(first, second);
             else
-                noteOff(first);
+                noteOffFromMidi(first);
             break;
 
         case 0x80:
             if (size >= 3)
-                noteOff(first);
+                noteOffFromMidi(first);
             break;
 
         case 0xD0:
@@ -146,6 +152,20 @@ void KestavonAudioProcessor::noteOn(int note, int velocity)
     if (note < lowestPlayedNote || note > highestPlayedNote)
         return;
 
+    // The key was pressed and released earlier in this block: that note ends here, before the
+    // key starts again, as the events came.
+    auto& deferred = deferredNoteOffs;
+    if (deferred.waiting[note])
+    {
+        int* const last = deferred.keys + deferred.count;
+        int* const at = std::find(deferred.keys, last, note);
+        std::copy(at + 1, last, at);
+        --deferred.count;
+        deferred.waiting[note] = false;
+        noteOff(note);
+    }
+    deferred.startedThisBlock[note] = true;
+
     if (engine.stored(param::MODE) < 1.0f)
     {
         engine.noteOnPoly(static_cast<float>(note), static_cast<float>(velocity));
@@ -161,6 +181,33 @@ void KestavonAudioProcessor::noteOn(int note, int velocity)
         ++engine.glideNoteCount;
 }
 
+void KestavonAudioProcessor::noteOffFromMidi(int note)
+{
+    auto& deferred = deferredNoteOffs;
+    if (!deferred.startedThisBlock[note])
+    {
+        noteOff(note);
+        return;
+    }
+    if (!deferred.waiting[note])
+    {
+        deferred.waiting[note] = true;
+        deferred.keys[deferred.count++] = note;
+    }
+}
+
+void KestavonAudioProcessor::releaseDeferredNoteOffs()
+{
+    auto& deferred = deferredNoteOffs;
+    for (int i = 0; i < deferred.count; ++i)
+    {
+        deferred.waiting[deferred.keys[i]] = false;
+        noteOff(deferred.keys[i]);
+    }
+    deferred.count = 0;
+    std::fill(std::begin(deferred.startedThisBlock), std::end(deferred.startedThisBlock), false);
+}
+
 void KestavonAudioProcessor::noteOff(int note)
 {
     if (engine.stored(param::MODE) < 1.0f)
@@ -171,6 +218,9 @@ void KestavonAudioProcessor::noteOff(int note)
 
     auto& stack = engine.monoNoteStack;
     int& top = engine.monoNoteStackTop;
+    // The newest held key is the one sounding; releasing another one only takes it off the
+    // stack, and the sounding note carries on untouched.
+    const bool releasesSoundingKey = top >= 0 && stack[top].note == note;
     engine.noteOnMono(static_cast<float>(note), 0.0f, top > 0 ? 1 : 0);
 
     int slot = 0;
@@ -187,7 +237,8 @@ void KestavonAudioProcessor::noteOff(int note)
             stack[j] = stack[j + 1];
         stack[top] = {};
         --top;
-        engine.noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
+        if (releasesSoundingKey)
+            engine.noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
     }
     else
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using kestavon::SynthEngine;
@@ -68,22 +69,27 @@ TEST(Delay, EchoSpacingFollowsTimeAndScatter)
     }
 }
 
+// The echoes fall by the feedback gain, feedback / 100, on every pass; at the top of the knob
+// (a gain of exactly 1 would never let an echo die) the gain stays just under 1.
 TEST(Delay, FeedbackSetsFirstEchoAndDecay)
 {
-    for (const float feedback : { 25.0f, 50.0f, 90.0f })
+    const std::pair<float, float> cases[] = {
+        { 25.0f, 0.25f }, { 50.0f, 0.5f }, { 90.0f, 0.9f }, { 99.9f, 0.999f }, { 100.0f, kestavon::delayMaximumFeedbackGain },
+    };
+    for (const auto& [feedback, g] : cases)
     {
         auto engine = std::make_unique<SynthEngine>();
         engine->setParameter(param::PAN, 1);
         const auto run = impulseThroughDelay(*engine, 4 * 4410 + 200, 0.1f, feedback, 100);
-        const float g = feedback * 0.01f;
         const float direct = peakBetween(run.right, 0, 200);
         const float first = peakBetween(run.right, 4410, 4410 + 200);
         const float second = peakBetween(run.right, 2 * 4410, 2 * 4410 + 200);
         const float third = peakBetween(run.right, 3 * 4410, 3 * 4410 + 200);
-        EXPECT_NEAR(first / direct, g, 1e-3f) << feedback;
-        EXPECT_NEAR(second / first, g, 1e-3f) << feedback;
-        EXPECT_NEAR(third / second, g, 1e-3f) << feedback;
+        EXPECT_NEAR(first / direct, g, 1e-5f) << feedback;
+        EXPECT_NEAR(second / first, g, 1e-5f) << feedback;
+        EXPECT_NEAR(third / second, g, 1e-5f) << feedback;
     }
+    EXPECT_LT(kestavon::delayMaximumFeedbackGain, 1.0f);
 
     // No feedback: the input through the output filter only, and no echo.
     auto engine = std::make_unique<SynthEngine>();

@@ -136,6 +136,24 @@ TEST(EngineParameters, ModeAndVoiceCountResetVoicesOnlyWhenTheGivenValueDiffers)
     }
 }
 
+// Rendering carries out the requests that cannot undo notes (here the note table) before its
+// sample; the voice reset waits for the block start, which applyPendingRequests stands for.
+TEST(EngineParameters, RenderingLeavesTheVoiceResetToTheBlockStart)
+{
+    auto engine = makeEngine();
+    engine->noteOnPoly(60, 100);
+    engine->setParameter(param::VOICE_COUNT, 2.0f);
+    engine->setParameter(param::GLOBAL_TUNE, 20.0f);
+    engine->renderSample();
+    EXPECT_FLOAT_EQ(engine->noteFrequencies[69], 450.0f);
+    EXPECT_EQ(engine->voices[0].ampState, kestavon::Attack);
+    EXPECT_TRUE(engine->hasPendingRequests());
+
+    engine->applyPendingRequests();
+    EXPECT_TRUE(allVoicesInKillFade(*engine));
+    EXPECT_FALSE(engine->hasPendingRequests());
+}
+
 TEST(EngineParameters, TuningRebuildsTheNoteTableOnlyOnChange)
 {
     auto engine = makeEngine();

@@ -417,6 +417,56 @@ TEST_F(OscillatorFixture, HardSyncRepeatsAtOscillator2sPeriod)
     }
 }
 
+// Hard sync holds only while oscillator 2 moves forward and the synced cycle stays a positive
+// length that a float phase resolves; outside that, oscillator 1 runs exactly as it would
+// unsynced. The note table is bent here to reach each bound: oscillator 1 plays note 69,
+// oscillator 2 two octaves down on note 45.
+TEST_F(OscillatorFixture, HardSyncLetsGoOutsideItsBounds)
+{
+    struct Case
+    {
+        const char* what;
+        float osc1Hz, osc2Hz;
+        bool synced;
+    };
+    const Case cases[] = {
+        { "oscillator 2 at 100 Hz: synced", 440.0f, 100.0f, true },
+        { "oscillator 2 nearly stopped", 30.0f, 0.0095f, false },
+        { "oscillator 2 running backwards", 440.0f, -100.0f, false },
+        { "a synced cycle beyond 2^24 table samples", 440.0f, 0.05f, false },
+        { "oscillator 1 running backwards", -440.0f, 100.0f, false },
+    };
+    set(param::OSC2_3, -24.0f);
+    engine->smoothedOsc[0] = { 40.0f, 0.0f, 0.0f };
+    for (const auto& c : cases)
+    {
+        engine->noteFrequencies[69] = c.osc1Hz;
+        engine->noteFrequencies[45] = c.osc2Hz;
+        std::vector<float> out[2];
+        for (const float sync : { 1.0f, 0.0f })
+        {
+            set(param::SYNC, sync);
+            voice = SynthVoice {};
+            voice.parentEngine = engine.get();
+            start(69);
+            for (int i = 0; i < 4410; ++i)
+            {
+                renderAll();
+                out[sync > 0.0f ? 0 : 1].push_back(out1);
+                ASSERT_TRUE(voice.osc1Phase >= 0.0f && voice.osc1Phase < (c.synced ? 16777216.0f : 4096.0f))
+                    << c.what << ", sample " << i << ": " << voice.osc1Phase;
+            }
+        }
+        float largest = 0;
+        for (size_t i = 0; i < out[0].size(); ++i)
+            largest = std::max(largest, std::abs(out[0][i] - out[1][i]));
+        if (c.synced)
+            EXPECT_GT(largest, 0.5f) << c.what;
+        else
+            EXPECT_EQ(largest, 0.0f) << c.what << ": runs as it would unsynced";
+    }
+}
+
 TEST_F(OscillatorFixture, LinearFmSilencesOscillator3AndDrivesOscillator1)
 {
     set(param::LINEAR_FM, 1.0f);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using kestavon::SynthEngine;
 namespace param = kestavon::param;
@@ -153,23 +156,70 @@ TEST(Render, ZeroWidthPutsTheMidSignalOnBothChannels)
     }
 }
 
-TEST(Render, OutputGuardSilencesRunawayAndNonFiniteSamples)
+// Past the output limit a sample is held at the limit; a runaway one (1e15 or more) and one
+// that is not a number are silenced.
+TEST(Render, OutputGuardHoldsTheLimitAndSilencesRunawaySamples)
 {
-    // A ring full of runaway feedback: the wet signal is far beyond 1e15.
-    auto engine = makeRenderEngine();
-    engine->setParameter(param::DELAY_3, 100);
-    for (auto& cell : engine->delayLineRight)
-        cell = 1e18f;
-    engine->renderSample();
-    EXPECT_EQ(engine->outputRight, 0.0f);
+    const auto renderWithGain = [](float gain) {
+        auto engine = makeRenderEngine();
+        engine->noteOnPoly(60, 100);
+        for (int i = 0; i < 500; ++i)
+            engine->renderSample();
+        std::vector<float> out;
+        for (int i = 0; i < 200; ++i)
+        {
+            engine->outputGain = gain;
+            engine->renderSample();
+            out.push_back(engine->outputLeft);
+            out.push_back(engine->outputRight);
+        }
+        return out;
+    };
+    const auto loud = renderWithGain(1e6f);
+    EXPECT_EQ(*std::max_element(loud.begin(), loud.end()), SynthEngine::outputLimit);
+    EXPECT_EQ(*std::min_element(loud.begin(), loud.end()), -SynthEngine::outputLimit);
+    for (const float gain : { 1e30f, std::numeric_limits<float>::quiet_NaN() })
+        for (const float x : renderWithGain(gain))
+            ASSERT_EQ(x, 0.0f) << gain;
+}
 
-    // A gain that is not a number never reaches the host.
-    auto nan = makeRenderEngine();
-    nan->noteOnPoly(60, 100);
-    nan->outputGain = std::numeric_limits<float>::quiet_NaN();
-    nan->renderSample();
-    EXPECT_EQ(nan->outputLeft, 0.0f);
-    EXPECT_EQ(nan->outputRight, 0.0f);
+// An audio-rate LFO sweeping a full-resonance 24 dB low-pass over its whole range pumps the
+// filter far past any static resonance. The stage that runs away is cleared and starts afresh;
+// once the sweep stops, the voice is back at its ordinary level within a tenth of a second.
+TEST(Render, ARunawayFilterStageIsBroughtBack)
+{
+    auto engine = makeRenderEngine();
+    const std::pair<param::Index, float> sweep[] = {
+        { param::FILTER_1, 1000 }, { param::FILTER_3, 100 }, { param::FILTER_TYPE, 1 }, { param::MIX_1, 10 },
+        { param::LFO_1, 0 },       { param::LFO_3, 880 },    { param::LFODEST_2, 100 }, { param::MOD_AMOUNT, 100 },
+    };
+    for (const auto& [index, value] : sweep)
+        engine->setParameter(index, value);
+    engine->renderSample();
+    engine->noteOnPoly(48, 127);
+
+    const auto& voice = engine->voices[0];
+    const auto stagePeak = [&voice] { return std::max(std::abs(voice.lowPass.y1), std::abs(voice.lowPassStage2.y1)); };
+    float pumped = 0;
+    for (int i = 0; i < 44100; ++i)
+    {
+        engine->renderSample();
+        pumped = std::max(pumped, stagePeak());
+        ASSERT_LE(std::abs(engine->outputLeft), SynthEngine::outputLimit);
+    }
+    EXPECT_GT(pumped, 10000.0f) << "the sweep drives the filter far past its static resonance";
+    EXPECT_LE(pumped, kestavon::filterStageLimit);
+
+    engine->setParameter(param::LFODEST_2, 0);
+    for (int i = 0; i < 4410; ++i)
+        engine->renderSample();
+    float settled = 0;
+    for (int i = 0; i < 4410; ++i)
+    {
+        engine->renderSample();
+        settled = std::max(settled, stagePeak());
+    }
+    EXPECT_LT(settled, 100.0f);
 }
 
 TEST(Render, TheDelayTailOutlivesTheVoices)

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -90,6 +93,20 @@ struct FixedPlayHead : juce::AudioPlayHead
         return info;
     }
 };
+// Runs an action inside processBlock, after the block's pending requests were carried out and
+// before its MIDI is dispatched and its samples rendered: where a change from another thread
+// can land.
+struct InterleavingPlayHead : juce::AudioPlayHead
+{
+    std::function<void()> duringBlock;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (duringBlock)
+            duringBlock();
+        return {};
+    }
+};
 } // namespace
 
 TEST(BlockProcessing, PrepareChoosesTheWaveTableSetByRateBand)
@@ -137,13 +154,33 @@ TEST(BlockProcessing, PrepareKeepsTheRateWhenTheHostGivesNoUsableOne)
     EXPECT_EQ(f.engine.stored(param::FILTER_3), 42.0f);
 }
 
-TEST(BlockProcessing, NoteOnAndOffInOneBlockStartAndReleaseBeforeTheFirstSample)
+// Every event acts at block start, so a note-off in the block of its note-on would end the
+// note before its first sample; it waits for the start of the next block instead.
+TEST(BlockProcessing, NoteOffInTheBlockOfItsNoteOnWaitsForTheNextBlock)
 {
-    BlockFixture f;
-    f.on(60).off(60).play(0);
-    EXPECT_EQ(f.engine.voices[0].key, 60);
-    EXPECT_EQ(f.engine.voices[0].ampState, Release);
-    EXPECT_EQ(f.soundingVoices(), 1);
+    for (const float mode : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(mode);
+        BlockFixture f;
+        f.set("MODE", mode);
+        f.play();
+        f.on(60).off(60).play(0);
+        EXPECT_EQ(f.engine.voices[0].key, 60);
+        EXPECT_EQ(f.engine.voices[0].ampState, Attack);
+        f.play(0);
+        EXPECT_EQ(f.engine.voices[0].ampState, Release);
+        EXPECT_EQ(f.engine.monoNoteStackTop, -1);
+
+        // Pressed again in the same block: the first note ends before the second starts, and
+        // the second is held.
+        f.on(62).off(62).on(62).play(0);
+        f.play(0);
+        const auto& second = *std::find_if(std::begin(f.engine.voices), std::end(f.engine.voices),
+                                           [](const SynthVoice& v) { return v.key == 62; });
+        EXPECT_EQ(second.ampState, Attack);
+        f.off(62).play(0);
+        EXPECT_EQ(second.ampState, Release) << "a note-off in a later block acts at once";
+    }
 }
 
 TEST(BlockProcessing, NotesOutsideTheKeyboardAreIgnoredButTheirNoteOffsArrive)
@@ -222,6 +259,41 @@ TEST(BlockProcessing, MonoReleaseReturnsToTheHeldKeyThenEmpties)
     EXPECT_EQ(f.engine.voices[0].ampState, Release);
 }
 
+// Releasing a held key that is not the one sounding takes it off the stack and nothing else:
+// the sounding note keeps its envelope stage and level, its stereo position and its LFO delay.
+TEST(BlockProcessing, MonoReleaseOfABackgroundKeyLeavesTheSoundingNoteAlone)
+{
+    for (const float mode : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(mode);
+        BlockFixture f;
+        for (const auto& [id, value] : { std::pair { "MODE", mode }, { "ENV1_1", 0.001f }, { "ENV1_2", 0.01f },
+                                         { "ENV1_3", 50.0f }, { "PAN", 1.0f }, { "LFO_2", 1.0f } })
+            f.set(id, value);
+        f.play();
+        f.on(50).on(55).play(4800);
+        const auto& voice = f.engine.voices[0];
+        ASSERT_EQ(voice.key, 55);
+        ASSERT_EQ(voice.ampState, Sustain);
+        const float level = voice.ampLevel;
+        const int position = voice.scatterPosition;
+        const float lfoDelay = voice.lfoDelayCounter;
+
+        f.off(50).play(400);
+        EXPECT_EQ(f.stackNotes(), (std::vector<int> { 55 }));
+        EXPECT_EQ(voice.key, 55);
+        EXPECT_EQ(voice.ampState, Sustain);
+        EXPECT_EQ(voice.ampLevel, level);
+        EXPECT_EQ(voice.scatterPosition, position);
+        EXPECT_LT(voice.lfoDelayCounter, lfoDelay) << "the LFO delay runs on; it does not start again";
+
+        // Releasing the sounding key, the last one held, ends the note.
+        f.off(55).play(0);
+        EXPECT_EQ(voice.ampState, Release);
+        EXPECT_EQ(f.engine.monoNoteStackTop, -1);
+    }
+}
+
 TEST(BlockProcessing, PitchWheelPressureAndModWheel)
 {
     struct Bend
@@ -284,6 +356,37 @@ TEST(BlockProcessing, TempoComesFromThePlayHead)
     f.play();
     EXPECT_FLOAT_EQ(f.engine.beatsPerSecond, 140.0f / 60.0f) << "play head gone: the last tempo stays";
     f.processor->setPlayHead(nullptr);
+}
+
+// A mode or voice-count change that lands while a block dispatches its MIDI resets every voice
+// at the next block start, never inside the block, where it would undo the notes just started.
+TEST(BlockProcessing, AVoiceResetArrivingDuringABlockLeavesItsNotesSounding)
+{
+    for (const auto& [id, value] : { std::pair { "VOICE_COUNT", 3.0f }, { "MODE", 2.0f } })
+    {
+        SCOPED_TRACE(id);
+        BlockFixture f;
+        f.set("OUTPUT_2", 20);
+        f.play();
+        InterleavingPlayHead head;
+        head.duringBlock = [&f, id = id, value = value] {
+            f.set(id, value);
+            ASSERT_TRUE(f.engine.hasPendingRequests());
+        };
+        f.processor->setPlayHead(&head);
+        const auto block = f.on(60).on(64).play(512);
+        head.duringBlock = nullptr;
+
+        EXPECT_GT(block.getMagnitude(0, 256, 256), 0.1f) << "the block's notes sound through it";
+        EXPECT_TRUE(std::none_of(std::begin(f.engine.voices), std::end(f.engine.voices),
+                                 [](const SynthVoice& v) { return v.ampState == KillFade; }));
+
+        f.play(0);
+        EXPECT_TRUE(std::all_of(std::begin(f.engine.voices), std::end(f.engine.voices),
+                                [](const SynthVoice& v) { return v.ampState == KillFade; }))
+            << "the reset comes at the next block start";
+        f.processor->setPlayHead(nullptr);
+    }
 }
 
 TEST(BlockProcessing, OneOutputChannelCarriesTheRightSignal)
