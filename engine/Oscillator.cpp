@@ -723,40 +723,9 @@ float SynthVoice::renderOscillator3() noexcept
     return truncated(parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : osc3Output;
 }
 
-namespace
-{
-// The LFO pitch term of one oscillator from its note and frequency as they stand, with the
-// inputs the lane loops use.
-float lfoPitchModulation(SynthEngine& e, float lfo, int note, float frequency, int index) noexcept
-{
-    const auto inputs = currentOscillatorInputs(e);
-    const auto& in = inputs.oscillators;
-    if (!in.osc[index].pitchSelected)
-        return 0.0f;
-    const float toNextNote = noteFrequency(e, note + 1) - frequency;
-    return toNextNote * in.depth * in.lfoPitchRate * lfo * in.lfoPitchAmount * 0.01f;
-}
-} // namespace
-
-float SynthVoice::lfoPitchModulation1() const noexcept
-{
-    return lfoPitchModulation(*parentEngine, lfoOutput, osc1NoteIndex, osc1Frequency, 0);
-}
-
-float SynthVoice::lfoPitchModulation2() const noexcept
-{
-    return lfoPitchModulation(*parentEngine, lfoOutput, osc2NoteIndex, osc2Frequency, 1);
-}
-
 float SynthVoice::driftOsc1A() noexcept { return stepDriftAtNote(osc1DriftA, *parentEngine, osc1NoteIndex); }
 float SynthVoice::driftOsc1B() noexcept { return stepDriftAtNote(osc1DriftB, *parentEngine, osc1NoteIndex); }
 float SynthVoice::driftOsc1C() noexcept { return stepDriftAtNote(osc1DriftMain, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc2A() noexcept { return stepDriftAtNote(osc2DriftA, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc2B() noexcept { return stepDriftAtNote(osc2DriftB, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc2C() noexcept { return stepDriftAtNote(osc2DriftMain, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc3A() noexcept { return stepDriftAtNote(osc3DriftA, *parentEngine, osc3NoteIndex); }
-float SynthVoice::driftOsc3B() noexcept { return stepDriftAtNote(osc3DriftB, *parentEngine, osc3NoteIndex); }
-float SynthVoice::driftOsc3C() noexcept { return stepDriftAtNote(osc3DriftMain, *parentEngine, osc3NoteIndex); }
 
 void SynthVoice::startOscillators(int note, bool resetPhases) noexcept
 {

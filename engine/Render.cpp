@@ -178,17 +178,6 @@ void SynthEngine::renderVoices(int count, float& left, float& right, float& sum)
         voices[lanes.voiceIndex[l]].finishSample(in, lanes, l, left, right, sum);
 }
 
-void SynthVoice::renderVoice(float& left, float& right, float& sum) noexcept
-{
-    if (ampState <= Off)
-        return;
-    auto& engine = *parentEngine;
-    engine.refreshSnapshot();
-    engine.prepareSampleInputs();
-    engine.voiceLanes.voiceIndex[0] = static_cast<int32_t>(this - engine.voices);
-    engine.renderVoices(1, left, right, sum);
-}
-
 void SynthVoice::startSample(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
 {
     auto& engine = *parentEngine;

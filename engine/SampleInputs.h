@@ -29,7 +29,7 @@ struct SampleInputs
 {
     float sampleRate = 44100.0f;
 
-    // ---- voice (renderVoice) ----
+    // ---- voice ----
     float effectiveModAmount = 0;
     float aftertouchGain = 0; // amplitude from channel pressure, or 1
     float ring = 0;           // RING_MOD x 0.01
@@ -96,7 +96,7 @@ struct SampleInputs
         float releaseLength = 0; // filter only: release time in samples
     };
     Envelope amp, filterEnvelope;
-    float stealFadeStep = 0, killFadeStep = 0, fastFadeStep = 0;
+    float stealFadeStep = 0, fastFadeStep = 0;
     bool oneShotLfo = false;
 
     // ---- filters ----

@@ -111,7 +111,7 @@ public:
     void acquireScopeFrame() noexcept;
     float scopeSample(int index) const noexcept { return scopeFrames[scopeFrontFrame][index & (scopeRingSize - 1)]; }
 
-    // ---- synthesis state, in declared order ----
+    // ---- synthesis state ----
     float sampleRate = 44100.0f;
     float invSampleRate = 1.0f / 44100.0f;
 

@@ -86,9 +86,6 @@ struct SynthVoice
 
     bool isSounding() const noexcept { return ampState > Off; }
 
-    // Adds this voice's sample, panned, to left and right and unpanned to sum (Render.cpp).
-    void renderVoice(float& left, float& right, float& sum) noexcept;
-
     // The voice filters: coefficients follow the cutoff, tracking and modulation every sample.
     float lowPassFilter(float x) noexcept;
     float highPassFilter(float x) noexcept;
@@ -116,20 +113,11 @@ struct SynthVoice
     float renderOscillator2() noexcept;
     float renderOscillator3() noexcept;
 
-    // The LFO's pitch term of oscillators 1 and 2, in table samples per sample; no side effects.
-    float lfoPitchModulation1() const noexcept;
-    float lfoPitchModulation2() const noexcept;
-
-    // Step one drift generator and return its pitch offset in Hz (C is the main generator).
+    // Step one of oscillator 1's drift generators and return its pitch offset in Hz (C is the
+    // main generator).
     float driftOsc1A() noexcept;
     float driftOsc1B() noexcept;
     float driftOsc1C() noexcept;
-    float driftOsc2A() noexcept;
-    float driftOsc2B() noexcept;
-    float driftOsc2C() noexcept;
-    float driftOsc3A() noexcept;
-    float driftOsc3B() noexcept;
-    float driftOsc3C() noexcept;
 
     // What a note start sets in the oscillators: all three note indices and base notes to
     // note, their frequencies to the note's (clamped to 0..126), and the main drift generators
@@ -154,9 +142,10 @@ struct SynthVoice
     // Sets the pan targets for a scatter position from -10 (left) to 10 (right).
     void applyScatterPosition(int32_t position) noexcept;
 
-    // ---- per-sample modulation, called by renderVoice in this order ----
-    // renderLfo() first; after the oscillators and the noise, filterEnvelopeValue =
-    // filterEnvelope(), then ampEnvelope(). Audio thread only; none of them allocates.
+    // ---- per-sample modulation ----
+    // The voice renderer runs renderLfo first; after the oscillators and the noise,
+    // filterEnvelopeValue = filterEnvelope(), then ampEnvelope(). Audio thread only; none of
+    // them allocates.
 
     // Advances this voice's LFO by one sample and sets lfoOutput. May release the voice (the
     // one-shot ramps), draw a new pan position (random shape) and change the engine's
