@@ -74,12 +74,12 @@ void SynthEngine::processDelay(float& left, float& right, float time, float feed
 
     // Bypassed (left dry, rings untouched) where the ring could not hold the echo: a delay
     // under one cell, a rate whose second does not fit the ring, or a ring too short to sweep.
-    const float ringLength = sampleRate;
+    const float ringLength = sampleRate();
     if (!(ringLength >= 3.0f && ringLength < delayMaximumRate))
         return;
     const float leftOffset = stored(param::PAN) <= 0.0f ? delayLeftOffsetSeconds : 0.0f;
-    const float rightSpan = sampleRate * time;
-    const float leftSpan = sampleRate * (time + leftOffset);
+    const float rightSpan = sampleRate() * time;
+    const float leftSpan = sampleRate() * (time + leftOffset);
     if (!(rightSpan >= 1.0f && leftSpan >= 1.0f && std::isfinite(feedback) && std::isfinite(wetShare)))
         return;
 

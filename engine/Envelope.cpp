@@ -53,7 +53,7 @@ void prepareEnvelope(SampleInputs::Envelope& in, const SynthEngine& engine, int 
                      int sustain, int release, int loop) noexcept
 {
     const float* stored = engine.snapshot;
-    const float sr = engine.sampleRate;
+    const float sr = engine.sampleRate();
     const auto time = [stored](int index) { return std::max(stored[index], minimumEnvelopeTime); };
     in.sustain = stored[sustain] * 0.01f;
     in.attackStep = 1.0f / (time(attack) * sr);
@@ -95,8 +95,8 @@ void SynthVoice::setupEnvelopeCoefficients(float ratio) noexcept
 {
     const SynthEngine& engine = *parentEngine;
     const float r = std::max(ratio, 1e-9f);
-    decayCoefficient = expCoefficient(engine.sampleRate * engine.stored(param::ENV1_2) * 1.25f, r);
-    releaseCoefficient = expCoefficient(engine.sampleRate * engine.stored(param::ENV1_4) * 1.25f, r);
+    decayCoefficient = expCoefficient(engine.sampleRate() * engine.stored(param::ENV1_2) * 1.25f, r);
+    releaseCoefficient = expCoefficient(engine.sampleRate() * engine.stored(param::ENV1_4) * 1.25f, r);
     decayBase = (engine.stored(param::ENV1_3) * 0.01f - r) * (1.0f - decayCoefficient);
     releaseBase = (releaseCoefficient - 1.0f) * r;
 }
@@ -107,8 +107,8 @@ void prepareEnvelopeInputs(SampleInputs& in, const SynthEngine& engine) noexcept
                     param::ENV1LOOP);
     prepareEnvelope(in.filterEnvelope, engine, param::ENV2_1, param::ENV2_5, param::ENV2_2, param::ENV2_3,
                     param::ENV2_4, param::ENV2LOOP);
-    in.stealFadeStep = stealFadeRate / engine.sampleRate;
-    in.fastFadeStep = fastFadeRate / engine.sampleRate;
+    in.stealFadeStep = stealFadeRate / engine.sampleRate();
+    in.fastFadeStep = fastFadeRate / engine.sampleRate();
     in.oneShotLfo = isOneShotLfoShape(engine.snapshot[param::LFO_1]);
 }
 

@@ -84,7 +84,7 @@ SampleInputs currentFilterInputs(SynthEngine& engine) noexcept
 {
     engine.refreshSnapshot();
     SampleInputs in;
-    in.sampleRate = engine.sampleRate;
+    in.sampleRate = engine.sampleRate();
     prepareFilterInputs(in, engine, engine.effectiveModAmount);
     return in;
 }
@@ -114,7 +114,7 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
         f.maximum = maximum;
         f.inverseQ = inverseQ;
     };
-    const float rateCeiling = engine.sampleRate * cutoffRateShare;
+    const float rateCeiling = engine.sampleRate() * cutoffRateShare;
     prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4],
             std::min(lowPassCeiling, rateCeiling),
             inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f));
@@ -347,7 +347,7 @@ float SynthVoice::highPassFilter(float x) noexcept
 
 void SynthEngine::computeOutputFilterCoefficients(float frequency) noexcept
 {
-    const double angle = filterAngle(frequency, sampleRate);
+    const double angle = filterAngle(frequency, sampleRate());
     Biquad coefficients;
     coefficients.setLowPass(angle, filterSine(angle) * 8.891397);
     for (auto* filter : { &delayFilterLeft, &delayFilterRight })

@@ -22,7 +22,7 @@ float tempoLockedLfoRate(float beatsPerSecond, float storedDivision, float store
 void prepareLfoInputs(SampleInputs::Lfo& in, const SynthEngine& engine) noexcept
 {
     const float* stored = engine.snapshot;
-    in.cycleStep = lfoFullCycle / static_cast<double>(engine.sampleRate);
+    in.cycleStep = lfoFullCycle / static_cast<double>(engine.sampleRate());
     in.shape = static_cast<int>(stored[param::LFO_1]);
     in.driftAmount = stored[param::LFO_4];
     in.tempoLocked = false;
@@ -68,7 +68,7 @@ inline float stepLfoDrift(SynthVoice& v, const SampleInputs& in) noexcept
     const float amount = in.lfo.driftAmount;
     const float rate = engine.lfoRate;
     const float depth = (rate * 1.059463f - rate) * 0.01f * amount * 10.0f;
-    const float step = lfoDriftSpeed / engine.sampleRate;
+    const float step = lfoDriftSpeed / engine.sampleRate();
 
     if (lfoDriftRising == 1)
     {

@@ -13,7 +13,7 @@ float SynthVoice::renderNoise() noexcept
     SampleInputs in;
     in.noiseType = static_cast<int>(e.snapshot[param::NOISE_TYPE]);
     in.noiseFrequency = e.workingNoiseFreq;
-    in.noiseStep = noiseHoldStep(in.noiseFrequency, e.sampleRate);
+    in.noiseStep = noiseHoldStep(in.noiseFrequency, e.sampleRate());
     return renderNoise(in);
 }
 
@@ -21,7 +21,7 @@ float SynthVoice::renderNoise(const SampleInputs& in) noexcept
 {
     auto& e = *parentEngine;
     // Every voice but the first of a sample finds the working copy at this sample's value.
-    noisePhase += e.workingNoiseFreq == in.noiseFrequency ? in.noiseStep : noiseHoldStep(e.workingNoiseFreq, e.sampleRate);
+    noisePhase += e.workingNoiseFreq == in.noiseFrequency ? in.noiseStep : noiseHoldStep(e.workingNoiseFreq, e.sampleRate());
     if (noisePhase >= 1.0f)
     {
         noisePhase -= 1.0f;

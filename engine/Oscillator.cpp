@@ -133,7 +133,7 @@ inline float driftBound(float semitone, float vintage) noexcept
 
 float stepDriftAtNote(DriftGenerator& g, SynthEngine& e, int note) noexcept
 {
-    return stepDrift(g, e, e.sampleRate, driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
+    return stepDrift(g, e, e.sampleRate(), driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
 }
 
 // Moves the note index and frequency toward the coarse-tuned base note: in semitone steps
@@ -214,7 +214,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
 {
     auto& e = *v.parentEngine;
     const float* const notes = e.noteFrequencies;
-    const float sampleRate = e.sampleRate;
+    const float sampleRate = e.sampleRate();
 
     // Oscillators 2 and 3 take their LFO pitch from before this sample's glide step.
     if (role != Role::modulated)
@@ -409,7 +409,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     // Oscillator 1 takes its LFO pitch from after its glide step.
     const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
 
-    constexpr int stride = SynthEngine::waveTableStride;
+    constexpr int stride = waveTableStride;
     const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
     const float tableStep = in.tableStep;
     const float shape = own.shape, shaperDepth = own.shaperDepth, lfoShapeAmount = in.lfoShapeAmount;
@@ -641,8 +641,8 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
         osc.ampDepth = selects(stored[param::LFO_AMP], oscillatorSelectors[n]) ? depth : 0.0f;
     }
 
-    in.tableStep = static_cast<float>(tableLength) / e.sampleRate;
-    in.lfoPitchRate = 44100.0f / e.sampleRate;
+    in.tableStep = static_cast<float>(tableLength) / e.sampleRate();
+    in.lfoPitchRate = 44100.0f / e.sampleRate();
     in.lfoPitchAmount = stored[param::LFODEST_1];
     in.lfoShapeAmount = e.smoothedLfoDestShape;
     in.lfoDest4 = stored[param::LFODEST_4];
@@ -656,7 +656,7 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
     in.sync = stored[param::SYNC];
     in.lfoPitchOnlyFirst = truncated(stored[param::LFO_PITCH]) == 1;
     in.linearFm = truncated(stored[param::LINEAR_FM]) == 1;
-    in.glide = stored[param::OUTPUT_1] * e.sampleRate / 96000.0f;
+    in.glide = stored[param::OUTPUT_1] * e.sampleRate() / 96000.0f;
     in.glideAllowed = e.glideNoteCount == 2 && in.glide > 0.0f && e.activeVoiceLimit == 1;
     in.glideMode = truncated(stored[param::GLIDE_MODE]);
 }

@@ -33,20 +33,20 @@ inline float guardOutput(float x) noexcept
 void prepareVoiceInputs(SampleInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
 {
     const float* stored = engine.snapshot;
-    in.sampleRate = engine.sampleRate;
+    in.sampleRate = engine.sampleRate();
     in.effectiveModAmount = effectiveModAmount;
     in.aftertouchGain = stored[param::AFTERTOUCH_1] != 0.0f
                             ? 1.0f
                             : engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
     in.ring = stored[param::RING_MOD] * 0.01f;
     in.ringCarrier = 1.0f - in.ring;
-    in.gainStep = 1440.0f / engine.sampleRate;
+    in.gainStep = 1440.0f / engine.sampleRate();
     in.mix1 = stored[param::MIX_1];
     in.mix2 = stored[param::MIX_2];
     in.mix3 = stored[param::MIX_4];
     in.noise = stored[param::NOISE];
     in.noiseFrequency = stored[param::NOISE_FREQ];
-    in.noiseStep = noiseHoldStep(in.noiseFrequency, engine.sampleRate);
+    in.noiseStep = noiseHoldStep(in.noiseFrequency, engine.sampleRate());
     in.highPassOn = stored[param::HP_SWITCH] == 1.0f;
     in.scatterOn = !(stored[param::PAN] <= 0.5f);
     in.noiseType = static_cast<int>(stored[param::NOISE_TYPE]);

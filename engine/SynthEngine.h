@@ -7,6 +7,7 @@
 #include "Scope.h"
 #include "SynthVoice.h"
 #include "VoiceLanes.h"
+#include "WaveTableSets.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,8 +29,6 @@ class SynthEngine
 {
 public:
     static constexpr int numVoices = 16;
-    static constexpr int numWaveTables = 257;
-    static constexpr int waveTableStride = 4097;
     static constexpr int monoNoteStackSize = 20;
     // No output sample goes beyond this (+24 dBFS). Ordinary patches stay far below it; full
     // resonance on both filters, or many voices on it, can ring far above it.
@@ -44,6 +43,13 @@ public:
 
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
+
+    // The rate the engine renders at, with what follows from it: the wave-table set of its rate
+    // band (from 44.1 kHz up; below that the set in use stays). A rate that is not a positive
+    // number would poison every increment: it is refused, and the rate and the set in use stay.
+    // Returns whether the rate was taken. Not while the audio thread renders.
+    bool setSampleRate(float rate) noexcept;
+    float sampleRate() const noexcept { return currentSampleRate; }
 
     // Clamps value into the parameter's engine range and stores it; indices outside 0..81
     // and non-finite values are ignored (NaN never reaches the parameter block).
@@ -112,9 +118,6 @@ public:
     float scopeSample(int index) const noexcept { return scopeFrames[scopeFrontFrame][index & (scopeRingSize - 1)]; }
 
     // ---- synthesis state ----
-    float sampleRate = 44100.0f;
-    float invSampleRate = 1.0f / 44100.0f;
-
     float delayLineRight[delayLineCells] = {};
     float delayLineLeft[delayLineCells] = {};
     int32_t delayIndexRight = 0;
@@ -139,7 +142,7 @@ public:
     std::atomic<int32_t> scopeReadyFrame { 1 };
     int32_t scopeFrontFrame = 2;
 
-    alignas(64) float waveTable[numWaveTables * waveTableStride];
+    alignas(64) float waveTable[waveTableSetFloats];
 
     HeldNote monoNoteStack[monoNoteStackSize] = {};
     int32_t monoNoteStackTop = -1;
@@ -193,6 +196,8 @@ public:
     float pitchBend = 0;
 
 private:
+    float currentSampleRate = 44100.0f;
+
     enum Request : uint32_t
     {
         requestVoiceReset = 1u << 0,

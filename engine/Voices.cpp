@@ -30,7 +30,7 @@ bool playsKey(const SynthVoice& voice, float note) noexcept
 void startNoteTail(SynthVoice& voice) noexcept
 {
     voice.randomizeScatterPan();
-    voice.lfoDelayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate;
+    voice.lfoDelayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate();
 }
 
 void clearLfoCycle(SynthVoice& voice) noexcept

@@ -3,8 +3,6 @@
 
 #include "PluginProcessor.h"
 
-#include "WaveTableSets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,18 +18,10 @@ constexpr int lowestPlayedNote = 21, highestPlayedNote = 108;
 
 void KestavonAudioProcessor::prepareToPlay(double newSampleRate, int)
 {
-    // A rate that is zero, negative or not a number would poison every increment in the
-    // engine: keep the rate (and the wave-table set) in use.
+    // The engine refuses a rate it cannot render at and keeps the one in use.
     const auto rate = static_cast<float>(newSampleRate);
-    if (std::isfinite(rate) && rate > 0.0f)
-    {
+    if (engine.setSampleRate(rate))
         sampleRate = rate;
-        engine.sampleRate = rate;
-        engine.invSampleRate = 1.0f / rate;
-
-        if (const float* set = waveTableSetForRate(rate))
-            std::memcpy(engine.waveTable, set, sizeof(engine.waveTable));
-    }
 
     engine.midiTableInit();
 

@@ -136,7 +136,7 @@ TEST(Delay, DegenerateLengthsAndRatesBypassTheDelay)
     for (const auto& c : cases)
     {
         auto engine = std::make_unique<SynthEngine>();
-        engine->sampleRate = c.sampleRate;
+        engine->setSampleRate(c.sampleRate);
         for (int n = 0; n < 1000; ++n)
         {
             float left = 0.5f, right = -0.25f;
@@ -148,7 +148,7 @@ TEST(Delay, DegenerateLengthsAndRatesBypassTheDelay)
 
     // The highest rate that still fits: the echo comes one second minus a sample later.
     auto engine = std::make_unique<SynthEngine>();
-    engine->sampleRate = 192000;
+    engine->setSampleRate(192000);
     engine->setParameter(param::PAN, 1);
     const auto run = impulseThroughDelay(*engine, 192100, 1.0f, 50, 100);
     EXPECT_EQ(onsetAfter(run.right, 1000), 191999);

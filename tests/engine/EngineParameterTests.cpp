@@ -34,8 +34,7 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 TEST(EngineParameters, ConstructorStartsFromTheDocumentedValues)
 {
     auto engine = makeEngine();
-    EXPECT_FLOAT_EQ(engine->sampleRate, 44100.0f);
-    EXPECT_FLOAT_EQ(engine->invSampleRate, 2.2675737e-5f);
+    EXPECT_FLOAT_EQ(engine->sampleRate(), 44100.0f);
     for (int i = 0; i < kestavon::numEngineParameters; ++i)
     {
         const float expected = i == param::GLOBAL_TUNE ? 10.0f : (i == param::PITCH_BEND ? 1.0f : 0.0f);

@@ -13,8 +13,7 @@ namespace kestavon::test
 inline std::unique_ptr<SynthEngine> makeEngine(float sampleRate = 44100.0f)
 {
     auto engine = std::make_unique<SynthEngine>();
-    engine->sampleRate = sampleRate;
-    engine->invSampleRate = 1.0f / sampleRate;
+    engine->setSampleRate(sampleRate);
     return engine;
 }
 

@@ -264,7 +264,7 @@ TEST(ModulationRobustness, StaysFiniteAtEveryLegalSettingAndRate)
         engine->applyPendingRequests();
 
         auto& voice = engine->voices[0];
-        const int length = static_cast<int>(engine->sampleRate) / 10;
+        const int length = static_cast<int>(engine->sampleRate()) / 10;
         auto finite = [&] {
             for (float v : { voice.ampLevel, voice.filterLevel, voice.ampHoldCounter, voice.filterHoldCounter,
                              voice.decayCoefficient, voice.releaseCoefficient, voice.decayBase, voice.releaseBase,
@@ -287,7 +287,7 @@ TEST(ModulationRobustness, StaysFiniteAtEveryLegalSettingAndRate)
             for (int n = 0; n < length; ++n)
             {
                 stepModulation(voice);
-                ASSERT_TRUE(finite()) << "trial " << trial << ", rate " << engine->sampleRate << ", phase " << phase << ", sample " << n;
+                ASSERT_TRUE(finite()) << "trial " << trial << ", rate " << engine->sampleRate() << ", phase " << phase << ", sample " << n;
             }
         }
     }

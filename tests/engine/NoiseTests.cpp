@@ -27,8 +27,7 @@ struct NoiseFixture : ::testing::Test
     // Level 10 passes the held value through unscaled.
     void configure(float sampleRate, float holdSetting, int type)
     {
-        engine->sampleRate = sampleRate;
-        engine->invSampleRate = 1.0f / sampleRate;
+        engine->setSampleRate(sampleRate);
         engine->workingNoise = 10.0f;
         engine->workingNoiseFreq = holdSetting;
         engine->setParameter(param::NOISE_TYPE, static_cast<float>(type));

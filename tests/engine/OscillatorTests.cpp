@@ -53,11 +53,7 @@ struct OscillatorFixture : ::testing::Test
             s = { 0.0f, 0.0f, 0.0f };
     }
 
-    void setSampleRate(float rate)
-    {
-        engine->sampleRate = rate;
-        engine->invSampleRate = 1.0f / rate;
-    }
+    void setSampleRate(float rate) { engine->setSampleRate(rate); }
 
     void set(int index, float value) { engine->setParameter(index, value); }
 
@@ -472,7 +468,7 @@ TEST_F(OscillatorFixture, LinearFmSilencesOscillator3AndDrivesOscillator1)
     set(param::LINEAR_FM, 1.0f);
     engine->workingMix3 = 4.0f; // the FM depth
     start(60);
-    const float tableStep = 4096.0f / engine->sampleRate;
+    const float tableStep = 4096.0f / engine->sampleRate();
     float peak = 0;
     for (int i = 0; i < 1000; ++i)
     {

@@ -130,9 +130,8 @@ TEST(BlockProcessing, PrepareChoosesTheWaveTableSetByRateBand)
         f.processor->prepareToPlay(96000, 256);
         f.processor->prepareToPlay(c.rate, 256);
         EXPECT_EQ(std::memcmp(f.engine.waveTable, c.expected, sizeof(f.engine.waveTable)), 0) << c.rate;
-        EXPECT_EQ(f.engine.sampleRate, static_cast<float>(c.rate));
+        EXPECT_EQ(f.engine.sampleRate(), static_cast<float>(c.rate));
         EXPECT_EQ(f.processor->sampleRate, static_cast<float>(c.rate));
-        EXPECT_FLOAT_EQ(f.engine.invSampleRate, 1.0f / static_cast<float>(c.rate));
     }
 }
 
@@ -143,7 +142,7 @@ TEST(BlockProcessing, PrepareKeepsTheRateWhenTheHostGivesNoUsableOne)
     for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         f.processor->prepareToPlay(bad, 256);
-        EXPECT_EQ(f.engine.sampleRate, 96000.0f) << bad;
+        EXPECT_EQ(f.engine.sampleRate(), 96000.0f) << bad;
         EXPECT_EQ(f.processor->sampleRate, 96000.0f) << bad;
         EXPECT_EQ(std::memcmp(f.engine.waveTable, waveTableSetForRate(96000), sizeof(f.engine.waveTable)), 0);
     }
