@@ -82,10 +82,32 @@ public:
     void resetAllVoices() noexcept;
     void resetVoiceModulation() noexcept;
 
-    // Note start, or release when velocity is 0 (there is no separate note-off). Poly notes
-    // go to the voice already playing the key, a free voice or a stolen one; the mono and
-    // legato modes play on voice 0, and notesHeld says whether other keys stay held
-    // (Voices.cpp). Audio thread, at block start.
+    // ---- a block of audio: its notes, then its samples (Voices.cpp), audio thread ----
+    // Every note event of a block acts at the block start, before its first sample.
+
+    // What waits for a block start, before the block's notes: the releases of the previous
+    // block's short notes, then the structural changes requested since (a voice reset among
+    // them), which rendering never carries out, so that they cannot undo the notes a block starts.
+    void beginBlock() noexcept;
+
+    // A key pressed (velocity 1 to 127) or released. Keys outside lowestKey .. highestKey start
+    // nothing, but their releases count. In the mono and legato modes the held keys stack up,
+    // newest on top, and releasing the sounding key returns to the one below it. A key released
+    // in the block it was pressed in would end before its first sample: its release waits for
+    // the next block start.
+    void noteOn(int note, int velocity) noexcept;
+    void noteOff(int note) noexcept;
+
+    // The block's samples into left and right (which may be the same channel, left written
+    // first). Before them, the sounding voices' amplitude coefficients follow the decay,
+    // sustain and release settings, so that knob moves reach held notes.
+    void renderBlock(float* left, float* right, int samples) noexcept;
+
+    static constexpr int lowestKey = 21, highestKey = 108;
+
+    // Note start, or release when velocity is 0. Poly notes go to the voice already playing the
+    // key, a free voice or a stolen one; the mono and legato modes play on voice 0, and notesHeld
+    // says whether other keys stay held. noteOn and noteOff call these.
     void noteOnPoly(float note, float velocity) noexcept;
     void noteOnMono(float note, float velocity, int notesHeld) noexcept;
 
@@ -144,6 +166,7 @@ public:
 
     alignas(64) float waveTable[waveTableSetFloats];
 
+    // The keys held in the mono modes, oldest first; entries above the top are {0, 0}.
     HeldNote monoNoteStack[monoNoteStackSize] = {};
     int32_t monoNoteStackTop = -1;
 
@@ -164,7 +187,7 @@ public:
     // tempo-locked rate, or 0 once the LFO has stopped. Only the audio thread writes it, so
     // the stored LFO_3 keeps a single writer and a user's change is never overwritten.
     float lfoRateSetting = 0;
-    float beatsPerSecond = 120; // host tempo / 60, written at each block
+    float beatsPerSecond = 120; // host tempo / 60, written by the processor at each block
 
     float smoothedLfoDestShape = 0;
 
@@ -178,11 +201,11 @@ public:
 
     float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0;
 
-    int32_t glideNoteCount = 0;
+    int32_t glideNoteCount = 0; // note starts counted up to 2: the oscillators glide from the second
     float smoothedVolume = 0;
     float outputGainVolume = 0;
     float outputGain = 0;
-    int32_t returningToHeldNote = 0;
+    int32_t returningToHeldNote = 0; // 1 after a mono release, until a new key or a glide's end
 
     float smoothedDelayTime = 0;
 
@@ -207,10 +230,24 @@ private:
     };
 
     void applyRequests(uint32_t which) noexcept;
+    void releaseKey(int note) noexcept;
+    void pushHeldNote(int note, int velocity) noexcept;
+    void releaseDeferredNoteOffs() noexcept;
     void publishScopeFrame() noexcept;
     void copyStoredValues() noexcept;
 
     void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }
+
+    // A note-off whose note-on came in the same block waits for the start of the next block,
+    // in arrival order.
+    struct DeferredNoteOffs
+    {
+        bool startedThisBlock[128] = {};
+        bool waiting[128] = {};
+        int32_t keys[128] = {};
+        int32_t count = 0;
+    };
+    DeferredNoteOffs deferredNoteOffs;
 
     std::atomic<float> storedValues[numEngineParameters];
     std::atomic<uint32_t> pendingRequests { 0 };

@@ -4,6 +4,7 @@
 #include "SynthEngine.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestavon
 {
@@ -194,6 +195,143 @@ void SynthEngine::noteOnMono(float note, float velocity, int notesHeld) noexcept
         setEnvelopeStates(voice, Attack);
         voice.resetVoiceLfo();
         startNoteTail(voice);
+    }
+}
+
+void SynthEngine::beginBlock() noexcept
+{
+    releaseDeferredNoteOffs();
+    applyPendingRequests();
+}
+
+void SynthEngine::noteOn(int note, int velocity) noexcept
+{
+    if (note < lowestKey || note > highestKey)
+        return;
+
+    // The key was pressed and released earlier in this block: that note ends here, before the
+    // key starts again, as the events came.
+    auto& deferred = deferredNoteOffs;
+    if (deferred.waiting[note])
+    {
+        int32_t* const last = deferred.keys + deferred.count;
+        int32_t* const at = std::find(deferred.keys, last, note);
+        std::copy(at + 1, last, at);
+        --deferred.count;
+        deferred.waiting[note] = false;
+        releaseKey(note);
+    }
+    deferred.startedThisBlock[note] = true;
+
+    if (stored(param::MODE) < 1.0f)
+    {
+        noteOnPoly(static_cast<float>(note), static_cast<float>(velocity));
+    }
+    else
+    {
+        pushHeldNote(note, velocity);
+        noteOnMono(static_cast<float>(note), static_cast<float>(velocity), 0);
+        returningToHeldNote = 0;
+    }
+
+    if (glideNoteCount < 2)
+        ++glideNoteCount;
+}
+
+void SynthEngine::noteOff(int note) noexcept
+{
+    if (note < 0 || note > 127)
+        return;
+    auto& deferred = deferredNoteOffs;
+    if (!deferred.startedThisBlock[note])
+    {
+        releaseKey(note);
+        return;
+    }
+    if (!deferred.waiting[note])
+    {
+        deferred.waiting[note] = true;
+        deferred.keys[deferred.count++] = note;
+    }
+}
+
+void SynthEngine::releaseDeferredNoteOffs() noexcept
+{
+    auto& deferred = deferredNoteOffs;
+    for (int i = 0; i < deferred.count; ++i)
+    {
+        deferred.waiting[deferred.keys[i]] = false;
+        releaseKey(deferred.keys[i]);
+    }
+    deferred.count = 0;
+    std::fill(std::begin(deferred.startedThisBlock), std::end(deferred.startedThisBlock), false);
+}
+
+void SynthEngine::releaseKey(int note) noexcept
+{
+    if (stored(param::MODE) < 1.0f)
+    {
+        noteOnPoly(static_cast<float>(note), 0.0f);
+        return;
+    }
+
+    auto& stack = monoNoteStack;
+    int32_t& top = monoNoteStackTop;
+    // The newest held key is the one sounding; releasing another one only takes it off the
+    // stack, and the sounding note carries on untouched.
+    const bool releasesSoundingKey = top >= 0 && stack[top].note == note;
+    noteOnMono(static_cast<float>(note), 0.0f, top > 0 ? 1 : 0);
+
+    int slot = 0;
+    while (slot <= top && stack[slot].note != note)
+        ++slot;
+
+    if (slot > top)
+    {
+        // Not a held key: the stack stays, and no key sounds again.
+    }
+    else if (top > 0)
+    {
+        for (int j = slot; j < top; ++j)
+            stack[j] = stack[j + 1];
+        stack[top] = {};
+        --top;
+        if (releasesSoundingKey)
+            noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
+    }
+    else
+    {
+        stack[0] = {};
+        top = -1;
+    }
+    returningToHeldNote = 1;
+}
+
+// The stack keeps the newest monoNoteStackSize keys; the oldest falls off.
+void SynthEngine::pushHeldNote(int note, int velocity) noexcept
+{
+    auto& stack = monoNoteStack;
+    int32_t& top = monoNoteStackTop;
+    if (++top == monoNoteStackSize)
+    {
+        for (int j = 0; j < monoNoteStackSize - 1; ++j)
+            stack[j] = stack[j + 1];
+        top = monoNoteStackSize - 1;
+    }
+    stack[top] = { note, velocity };
+}
+
+void SynthEngine::renderBlock(float* left, float* right, int samples) noexcept
+{
+    for (int i = 0; i < activeVoiceLimit; ++i)
+        if (voices[i].isSounding())
+            voices[i].setupEnvelopeCoefficients(envelopeTargetRatio);
+
+    for (int i = 0; i < samples; ++i)
+    {
+        renderSample();
+        left[i] = outputLeft;
+        right[i] = outputRight;
     }
 }
 
