@@ -43,7 +43,6 @@ struct OscillatorSlot
     DriftGenerator& driftA;
     DriftGenerator& driftB;
     const float& mix;
-    float unisonDown, unisonUp;
 };
 
 // Selector values 0..6 select {1,2,3}, {1}, {2}, {3}, {1,2}, {2,3}, {1,3}.
@@ -53,21 +52,21 @@ KESTAVON_ALWAYS_INLINE OscillatorSlot slot1(SynthVoice& v) noexcept
 {
     return { v.osc1Frequency, v.osc1Phase, v.osc1PulsePhase, v.osc1UnisonPhaseA, v.osc1UnisonPulsePhaseA,
              v.osc1UnisonPhaseB, v.osc1UnisonPulsePhaseB, v.osc1GlideCounter, v.osc1NoteIndex, v.osc1BaseNote,
-             v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, v.parentEngine->workingMix1, 0.11002313f, 0.10745242f };
+             v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, v.parentEngine->workingMix1 };
 }
 
 KESTAVON_ALWAYS_INLINE OscillatorSlot slot2(SynthVoice& v) noexcept
 {
     return { v.osc2Frequency, v.osc2Phase, v.osc2PulsePhase, v.osc2UnisonPhaseA, v.osc2UnisonPulsePhaseA,
              v.osc2UnisonPhaseB, v.osc2UnisonPulsePhaseB, v.osc2GlideCounter, v.osc2NoteIndex, v.osc2BaseNote,
-             v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, v.parentEngine->workingMix2, 0.06288439f, 0.06216538f };
+             v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, v.parentEngine->workingMix2 };
 }
 
 KESTAVON_ALWAYS_INLINE OscillatorSlot slot3(SynthVoice& v) noexcept
 {
     return { v.osc3Frequency, v.osc3Phase, v.osc3PulsePhase, v.osc3UnisonPhaseA, v.osc3UnisonPulsePhaseA,
              v.osc3UnisonPhaseB, v.osc3UnisonPulsePhaseB, v.osc3GlideCounter, v.osc3NoteIndex, v.osc3BaseNote,
-             v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, v.parentEngine->workingMix3, 0.019523559f, 0.019912209f };
+             v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, v.parentEngine->workingMix3 };
 }
 
 inline int truncated(float value) noexcept
@@ -194,11 +193,12 @@ KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, c
     }
 }
 
+// What sets the three oscillators apart; the value is the oscillator's index.
 enum class Role
 {
-    modulated, // oscillator 1: sync and FM
-    plain,     // oscillator 2
-    fmSource,  // oscillator 3
+    modulated = 0, // oscillator 1: sync and FM
+    plain = 1,     // oscillator 2
+    fmSource = 2,  // oscillator 3
 };
 
 // The per-voice part of one oscillator's sample, run voice by voice in voice order because it
@@ -403,8 +403,9 @@ template <Role role, int lanes>
 KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
                                                const SampleInputs::Oscillator& own, const float* waveTable,
                                                const OscillatorLanes& masterLanes, const float* fmSource,
-                                               int count, float unisonDown, float unisonUp) noexcept
+                                               int count) noexcept
 {
+    const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
     tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
     // Oscillator 1 takes its LFO pitch from after its glide step.
     const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
@@ -434,7 +435,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     {
         const float shaped = shape + L.lfo[l] * shaperDepth * lfoShapeAmount;
         const float high = shaped > 100.0f ? 100.0f : shaped;
-        const float m = (shaped < 0.0f ? 0.0f : high) * 0.04f;
+        const float m = (shaped < 0.0f ? 0.0f : high) * shapeKnobToSegments;
         u[l] = m;
         segment[l] = static_cast<int>(m);
     }
@@ -442,9 +443,9 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     {
         const float m = u[l];
         const int s = segment[l];
-        const float squareOffset = (4.0f - m) * 2048.0f;
-        const float pulseWidthOffset = (4.0f - m) * 1740.8f + 307.2f;
-        const float narrowOffset = s == 4 ? 307.2f : 0.0f;
+        const float squareOffset = (4.0f - m) * halfCycle;
+        const float pulseWidthOffset = (4.0f - m) * squareToNarrowPulse + narrowPulseWidth;
+        const float narrowOffset = s == 4 ? narrowPulseWidth : 0.0f;
         const float wideOffset = s == 3 ? pulseWidthOffset : narrowOffset;
         pulseOffset[l] = s == 2 ? squareOffset : wideOffset;
         period[l] = static_cast<float>(tableLength);
@@ -471,7 +472,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
         inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
     if (fm)
         for (int l = 0; l < lanes; ++l)
-            inc[l] += fmSource[l] * 50.0f;
+            inc[l] += fmSource[l] * fmDepth;
 
     // The LFO's third destination is either amplitude or read phase.
     if (ampModulated)
@@ -524,13 +525,13 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     {
         const float m = u[l];
         const int s = segment[l];
-        const float sineWeight = 1.6634127f * (1.0f - m), triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
+        const float sineWeight = sineLevel * (1.0f - m), triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
         const float a = s == 0 ? sineWeight : (s == 1 ? triangleWeight : sawWeight);
         const float pulseWeight = m - 1.0f;
         const float b = s == 0 ? m : (s == 1 ? pulseWeight : 1.0f);
         const float weighted = a * p[l] + b * q[l];
-        const float narrowing = (m - 3.0f) * 0.85f;
-        const float summed = p[l] + q[l] + (s == 3 ? narrowing : 0.85f);
+        const float narrowing = (m - 3.0f) * pulseLevelStep;
+        const float summed = p[l] + q[l] + (s == 3 ? narrowing : pulseLevelStep);
         sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
     }
 
@@ -558,8 +559,8 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
             sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
 
             const float frequency = L.frequency[l], semitone = L.semitone[l];
-            incA[l] = tableStep * (L.driftA[l] + frequency - semitone * unisonDown * unison) + lfoPitch[l];
-            incB[l] = tableStep * (L.driftB[l] + frequency + semitone * unisonUp * unison) + lfoPitch[l];
+            incA[l] = tableStep * (L.driftA[l] + frequency - semitone * detune.down * unison) + lfoPitch[l];
+            incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + lfoPitch[l];
         }
 
         advanceLanes<lanes>(L.phaseA, incA, period);
@@ -569,7 +570,7 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
     }
 
     for (int l = 0; l < lanes; ++l)
-        L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * 0.1f;
+        L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * outputScale;
 
     // The tables are larger than the nearer caches and every read point moves on by a cache
     // line or more per sample; ask for the lines of the next sample's reads now.
@@ -611,8 +612,7 @@ float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, int index) noe
     }
     prepareOscillator<role>(v, o, in, in.osc[index], L, 0, master);
     L.fmSource[0] = v.osc3Output;
-    runOscillatorLanes<role, vectorLanes>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1, o.unisonDown,
-                                          o.unisonUp);
+    runOscillatorLanes<role, vectorLanes>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1);
     finishOscillator(o, L, 0);
     return L.out[0];
 }
@@ -633,7 +633,7 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
         const auto& smoothed = e.smoothedOsc[n];
         osc.shape = smoothed.shape;
         osc.unison = smoothed.unison * 0.01f;
-        osc.phaseOffset = smoothed.phase * 11.377778f;
+        osc.phaseOffset = smoothed.phase * tableSamplesPerDegree;
         osc.coarse = truncated(stored[first[n] + 2]);
         osc.fineTune = stored[first[n] + 3];
         osc.pitchSelected = selects(stored[param::LFO_PITCH], oscillatorSelectors[n]);
@@ -646,7 +646,7 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
     in.lfoPitchAmount = stored[param::LFODEST_1];
     in.lfoShapeAmount = e.smoothedLfoDestShape;
     in.lfoDest4 = stored[param::LFODEST_4];
-    in.lfoDest4Phase = in.lfoDest4 * 40.96f;
+    in.lfoDest4Phase = in.lfoDest4 * tableSamplesPerPercent;
     in.lfoSelect = truncated(stored[param::LFO_SELECT]);
     in.bend = e.smoothedPitchBend;
     in.bendRange = pitchBendRangeFor(stored[param::PITCH_BEND]);
@@ -687,12 +687,9 @@ KESTAVON_ALWAYS_INLINE void renderOscillators(VoiceLanes& voiceLanes, const Samp
     auto& osc1 = voiceLanes.oscillators[0];
     auto& osc2 = voiceLanes.oscillators[1];
     auto& osc3 = voiceLanes.oscillators[2];
-    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count, 0.019523559f,
-                                              0.019912209f);
-    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count, 0.06288439f,
-                                           0.06216538f);
-    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count, 0.11002313f,
-                                               0.10745242f);
+    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count);
+    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count);
+    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count);
 }
 } // namespace
 

@@ -25,6 +25,34 @@ constexpr int sawTables = 128;    // + note
 constexpr int sineTable = 256;
 constexpr int highestNote = 126;  // note look-ups and table choice stop here
 
+// The shape knob's five segments (sine, triangle, reversed saw, square, narrow pulse) and what
+// each one mixes. Positions and widths are in table samples.
+constexpr float shapeKnobToSegments = 0.04f;     // 0 .. 100 onto 0 .. 4
+constexpr float sineLevel = 1.6634127f;          // the sine's level where the first segment starts
+constexpr float halfCycle = 2048.0f;             // the square's pulse width
+constexpr float narrowPulseWidth = 307.2f;       // the narrowest pulse, 7.5 % of the cycle
+constexpr float squareToNarrowPulse = 1740.8f;   // halfCycle - narrowPulseWidth, crossed by the fourth segment
+constexpr float pulseLevelStep = 0.85f;          // keeps the pulse's upper level where the square's is
+
+// The phase knob (OSCn_5, degrees) and the LFO's phase destination (LFODEST_4, percent of a
+// cycle) in table samples.
+constexpr float tableSamplesPerDegree = 11.377778f; // 4096 / 360
+constexpr float tableSamplesPerPercent = 40.96f;    // 4096 / 100
+
+constexpr float fmDepth = 50.0f;    // table samples per sample for a unit of oscillator 3's output
+constexpr float outputScale = 0.1f; // with the mix level (0 .. 10): full mix passes the sample as it is
+
+// The unison partners' detune as shares of the semitone: partner A down, partner B up.
+struct UnisonDetune
+{
+    float down, up;
+};
+constexpr UnisonDetune unisonDetune[3] = {
+    { 0.11002313f, 0.10745242f },   // oscillator 1
+    { 0.06288439f, 0.06216538f },   // oscillator 2
+    { 0.019523559f, 0.019912209f }, // oscillator 3
+};
+
 // Hard sync wraps oscillator 1 at the length of oscillator 2's cycle only while oscillator 2
 // moves forward by more than this (table samples per sample), and only while that length
 // stays positive and below the point where a float phase no longer resolves whole table
