@@ -57,15 +57,6 @@ struct SyncSource
     float drift = 0;
 };
 
-// The unison partners' detune, as shares of the semitone (A down, B up), per oscillator.
-struct UnisonDetune
-{
-    float down, up;
-};
-inline constexpr UnisonDetune referenceUnisonDetune[3] = {
-    { 0.11002313f, 0.10745242f }, { 0.06288439f, 0.06216538f }, { 0.019523559f, 0.019912209f }
-};
-
 inline float noteHz(const float* notes, int note)
 {
     return notes[std::clamp(note, 0, highestNote)];
@@ -154,7 +145,7 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
     // Shape: m runs 0 .. 4 over five segments, sine .. triangle .. reversed saw .. square ..
     // narrow pulse. The pulse read sits pulseOffset behind the main one.
     const float shaped = own.shape + lfo * own.shaperDepth * in.lfoShapeAmount;
-    const float m = std::clamp(shaped, 0.0f, 100.0f) * 0.04f;
+    const float m = std::clamp(shaped, 0.0f, 100.0f) * shapeKnobToSegments;
     const int segment = static_cast<int>(m);
     float pulseOffset = 0.0f;
     if (segment == 2)
@@ -237,7 +228,7 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
         }
         sample += unison * pair;
 
-        const UnisonDetune detune = referenceUnisonDetune[n];
+        const UnisonDetune detune = unisonDetune[n];
         const float incA = in.tableStep * (step.driftA + tuning.frequency - tuning.semitone * detune.down * unison) + pitchTerm;
         const float incB = in.tableStep * (step.driftB + tuning.frequency + tuning.semitone * detune.up * unison) + pitchTerm;
         phases.phaseA = advancePhase(phases.phaseA, incA, period);
