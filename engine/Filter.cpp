@@ -345,19 +345,4 @@ float SynthVoice::highPassFilter(float x) noexcept
     return runOneFilter(*this, x, false);
 }
 
-void SynthEngine::computeOutputFilterCoefficients(float frequency) noexcept
-{
-    const double angle = filterAngle(frequency, sampleRate());
-    Biquad coefficients;
-    coefficients.setLowPass(angle, filterSine(angle) * 8.891397);
-    for (auto* filter : { &delayFilterLeft, &delayFilterRight })
-    {
-        filter->a0 = coefficients.a0;
-        filter->a1 = coefficients.a1;
-        filter->a2 = coefficients.a2;
-        filter->b1 = coefficients.b1;
-        filter->b2 = coefficients.b2;
-    }
-}
-
 } // namespace kestavon

@@ -130,12 +130,24 @@ void SynthEngine::renderSample() noexcept
     }
 
     captureScopeSample(voiceSum);
-    processDelay(outputLeft, outputRight, smoothedDelayTime, values[param::DELAY_2], values[param::DELAY_3]);
+    delay.process(outputLeft, outputRight, smoothedDelayTime, values[param::DELAY_2], values[param::DELAY_3],
+                  currentSampleRate, stored(param::PAN) <= 0.0f);
 
     const float mid = (outputLeft + outputRight) * 0.5f;
     const float side = (outputLeft - outputRight) * values[param::DELAY_4] * 0.01f;
     outputRight = guardOutput((mid - side) * gain);
     outputLeft = guardOutput((mid + side) * gain);
+}
+
+void SynthEngine::captureScopeSample(float x) noexcept
+{
+    // Before the first parameter push the stored scale is 0; one sample per point then.
+    if (!scope.add(x, std::max(static_cast<int>(stored(param::H_SCALE)), 1)))
+        return;
+    bool sounding = false;
+    for (int i = 0; i < activeVoiceLimit; ++i)
+        sounding = sounding || voices[i].isSounding();
+    scope.showFrame(scopeTriggerLevel(stored(param::V_SCALE), stored(param::TRIGGER_LEVEL)), sounding);
 }
 
 void SynthEngine::renderVoices(int count, float& left, float& right, float& sum) noexcept

@@ -51,8 +51,6 @@ SynthEngine::SynthEngine()
     // 44.1 kHz and its wave-table set until the host's rate is known.
     setSampleRate(44100.0f);
 
-    computeOutputFilterCoefficients(18000.0f);
-
     seedRandomState(rngState, static_cast<uint64_t>(std::time(nullptr)) ^ reinterpret_cast<uintptr_t>(this));
 }
 
@@ -170,7 +168,7 @@ void SynthEngine::resetAllVoices() noexcept
         held = {};
     monoNoteStackTop = -1;
 
-    clearDelay();
+    delay.clear();
 
     for (auto& voice : voices)
     {

@@ -126,43 +126,19 @@ public:
     // voiceLanes.voiceIndex) from sampleInputs, adding each to left, right and sum in list order.
     void renderVoices(int count, float& left, float& right, float& sum) noexcept;
 
-    // Fixed low-pass coefficients of the delay's two output filters; made once, at 44100 Hz.
-    void computeOutputFilterCoefficients(float frequency) noexcept;
-
-    // The tape-style stereo delay on one sample pair (time in seconds, feedback and mix in percent).
-    void processDelay(float& left, float& right, float time, float feedback, float mix) noexcept;
-    void clearDelay() noexcept;
-
-    // Oscilloscope: captureScopeSample runs on the audio thread; acquireScopeFrame and
-    // scopeSample on the one reader thread (the editor's). Neither side ever waits.
+    // Feeds the oscilloscope (scope) one sample of the voices' sum, with the scales and trigger
+    // level of the stored settings. Audio thread.
     void captureScopeSample(float x) noexcept;
-    void acquireScopeFrame() noexcept;
-    float scopeSample(int index) const noexcept { return scopeFrames[scopeFrontFrame][index & (scopeRingSize - 1)]; }
 
     // ---- synthesis state ----
-    float delayLineRight[delayLineCells] = {};
-    float delayLineLeft[delayLineCells] = {};
-    int32_t delayIndexRight = 0;
-    float delayCarryRight = 0;
-    int32_t delayIndexLeft = 0;
-    float delayCarryLeft = 0;
-    Biquad delayFilterLeft, delayFilterRight;
+    StereoDelay delay;
 
     float noteFrequencies[128] = {};
 
     SynthVoice voices[numVoices];
 
-    // Oscilloscope capture. Only scopeReadyFrame is shared between threads; the writer owns
-    // scopeBackFrame, the reader scopeFrontFrame, and the frame in the ready slot is nobody's.
-    float scopeBuffer[scopeRingSize] = {};
-    int32_t scopeWriteIndex = 0;
-    float scopeFrames[scopeFrameCount][scopeRingSize] = {};
-    int32_t scopeTriggerArmed = 0;
-    int32_t scopeDecimationCount = 0;
-    float scopeAccumulator = 0;
-    int32_t scopeBackFrame = 0;
-    std::atomic<int32_t> scopeReadyFrame { 1 };
-    int32_t scopeFrontFrame = 2;
+    // Written on the audio thread; its frames are read on the editor's (Scope.h).
+    ScopeCapture scope;
 
     alignas(64) float waveTable[waveTableSetFloats];
 
@@ -233,7 +209,6 @@ private:
     void releaseKey(int note) noexcept;
     void pushHeldNote(int note, int velocity) noexcept;
     void releaseDeferredNoteOffs() noexcept;
-    void publishScopeFrame() noexcept;
     void copyStoredValues() noexcept;
 
     void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }

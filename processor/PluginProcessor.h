@@ -87,8 +87,8 @@ public:
 
     // Oscilloscope hand-over, message thread only: take the newest published frame, then read
     // it. Samples come negated so that a positive signal is drawn upward.
-    void acquireScopeFrame() { engine.acquireScopeFrame(); }
-    float getScopeSample(int index) const { return -engine.scopeSample(index); }
+    void acquireScopeFrame() { engine.scope.acquireFrame(); }
+    float getScopeSample(int index) const { return -engine.scope.sample(index); }
 
     // Written by prepareToPlay; the oscilloscope view reads it on the message thread.
     std::atomic<float> sampleRate { 0.0f };

@@ -207,9 +207,9 @@ TEST(Filter, ACutoffAtHalfTheRateStaysStable)
 TEST(Filter, DelayOutputFiltersPassLowFrequenciesAndKeepTheirCoefficients)
 {
     auto engine = std::make_unique<SynthEngine>();
-    const auto coefficients = engine->delayFilterLeft;
-    EXPECT_EQ(engine->delayFilterRight.a0, coefficients.a0);
-    EXPECT_EQ(engine->delayFilterRight.b2, coefficients.b2);
+    const auto coefficients = engine->delay.filterLeft;
+    EXPECT_EQ(engine->delay.filterRight.a0, coefficients.a0);
+    EXPECT_EQ(engine->delay.filterRight.b2, coefficients.b2);
     // Unity gain at DC: (a0 + a1 + a2) / (1 + b1 + b2).
     EXPECT_NEAR((coefficients.a0 + coefficients.a1 + coefficients.a2) / (1 + coefficients.b1 + coefficients.b2), 1.0f, 1e-4f);
 }
