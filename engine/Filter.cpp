@@ -129,11 +129,11 @@ using LaneFloats = float[maxVoiceLanes];
 
 // The cutoff of one filter in every lane: the octave terms on top of the knob and the
 // tracking, through powf, limited to 20 Hz .. the filter's maximum. A lane whose working LFO
-// rate has stopped sees neither LFO nor depth, and its voice's LFO output reads 0 from here on.
-// Like the oscillators, the loops run over whole vectors of lanes (VoiceLanes.h); powf runs for
-// the sounding lanes only.
+// rate has stopped sees neither LFO nor depth. Like the oscillators, the loops run over whole
+// vectors of lanes (VoiceLanes.h); powf runs for the sounding lanes only.
 template <int lanes>
-void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob, int count) noexcept
+KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob,
+                 const SoundingVoices& sounding) noexcept
 {
     alignas(32) LaneFloats exponent;
     const float filterDepth = in.filterDepth, lfoAmount = in.filterLfoAmount;
@@ -142,10 +142,10 @@ void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Fil
     const bool lfoRouted = f.lfoRouted, velocityRouted = f.velocityRouted, aftertouchRouted = f.aftertouchRouted;
     for (int l = 0; l < lanes; ++l)
     {
+        const float voiceLfo = F.lfo[l];
         const bool stopped = F.lfoRate[l] <= 0.0f;
         const float depth = stopped ? 0.0f : filterDepth;
-        const float lfo = stopped ? 0.0f : F.lfo[l];
-        F.lfo[l] = lfo;
+        const float lfo = stopped ? 0.0f : voiceLfo;
 
         float octaves = envelopeAmount * F.envelopeValue[l];
         if (lfoRouted)
@@ -156,31 +156,36 @@ void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Fil
             octaves += aftertouchOctaves;
         exponent[l] = knob + F.tracking[l] + octaves - filterLog2Offset;
     }
-    for (int l = 0; l < count; ++l)
+    for (int k = 0; k < sounding.count; ++k)
+    {
+        const int l = sounding.voice[k];
         F.cutoff[l] = std::pow(2.0f, exponent[l]);
+    }
     const float maximum = f.maximum;
     for (int l = 0; l < lanes; ++l)
         F.cutoff[l] = std::max(std::min(F.cutoff[l], maximum), 20.0f);
 }
 
-// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l. A stage whose
-// output leaves filterStageLimit (or is not a number) has run away: it is cleared and gives
-// silence for this one sample, and starts afresh from the next.
-inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l) noexcept
+// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l; the history
+// moves on in the lanes of sounding voices only. A stage whose output leaves filterStageLimit
+// (or is not a number) has run away: it is cleared and gives silence for this one sample, and
+// starts afresh from the next.
+inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l, const int32_t* live) noexcept
 {
-    const float y = a0 * x + a1 * h.x1[l] + a0 * h.x2[l] - b1 * h.y1[l] - b2 * h.y2[l];
+    const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l], y2 = h.y2[l];
+    const float y = a0 * x + a1 * x1 + a0 * x2 - b1 * y1 - b2 * y2;
     const bool held = std::fabs(y) <= filterStageLimit;
-    h.x2[l] = held ? h.x1[l] : 0.0f;
-    h.x1[l] = held ? x : 0.0f;
-    h.y2[l] = held ? h.y1[l] : 0.0f;
-    h.y1[l] = held ? y : 0.0f;
+    h.x2[l] = laneState(held ? x1 : 0.0f, x2, live[l]);
+    h.x1[l] = laneState(held ? x : 0.0f, x1, live[l]);
+    h.y2[l] = laneState(held ? y1 : 0.0f, y2, live[l]);
+    h.y1[l] = laneState(held ? y : 0.0f, y1, live[l]);
     return held ? y : 0.0f;
 }
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's
 // frequency going in.
 template <int lanes>
-void trackingLanes(FilterLanes& F, int tracking) noexcept
+KESTAVON_ALWAYS_INLINE void trackingLanes(FilterLanes& F, int tracking) noexcept
 {
     for (int l = 0; l < lanes; ++l)
     {
@@ -198,9 +203,9 @@ namespace
 template <int lanes, typename CoefficientRule>
 KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f,
                                         BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
-                                        int count) noexcept
+                                        const SoundingVoices& sounding) noexcept
 {
-    cutoffLanes<lanes>(F, in, f, f.knobOctaves, count);
+    cutoffLanes<lanes>(F, in, f, f.knobOctaves, sounding);
     const float sampleRate = in.sampleRate;
     const double q = f.inverseQ;
     for (int l = 0; l < lanes; ++l)
@@ -213,105 +218,83 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, 
         k.b2[l] = c.b2;
     }
     for (int l = 0; l < lanes; ++l)
-        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l);
+        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l, sounding.live);
 }
 
 template <int lanes>
-void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+KESTAVON_ALWAYS_INLINE void lowPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
 {
     auto& k = F.lowPass;
-    filterLanes<lanes>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, count);
+    filterLanes<lanes>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
     if (in.twoStageLowPass)
         for (int l = 0; l < lanes; ++l)
-            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l);
+            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l, sounding.live);
+}
+
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void highPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
+{
+    filterLanes<lanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, sounding);
 }
 } // namespace
 
-void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+KESTAVON_LANE_LOOPS void lowPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (count <= vectorLanes)
-        lowPassLanes<vectorLanes>(F, in, count);
+    if (sounding.width == vectorLanes)
+        lowPassLanes<vectorLanes>(F, in, sounding);
     else
-        lowPassLanes<maxVoiceLanes>(F, in, count);
+        lowPassLanes<maxVoiceLanes>(F, in, sounding);
 }
 
-void highPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+KESTAVON_LANE_LOOPS void highPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (count <= vectorLanes)
-        filterLanes<vectorLanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
+    if (sounding.width == vectorLanes)
+        highPassLanes<vectorLanes>(F, in, sounding);
     else
-        filterLanes<maxVoiceLanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
+        highPassLanes<maxVoiceLanes>(F, in, sounding);
 }
 
-void SynthVoice::prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
+void SynthVoice::prepareFilters(VoiceLanes& lanes, int lane) noexcept
 {
     auto& F = lanes.filters;
     F.envelopeValue[lane] = filterEnvelopeValue;
     F.lfo[lane] = lfoOutput;
     F.lfoRate[lane] = parentEngine->lfoRate;
     F.tracking[lane] = osc1Frequency;
-    const auto load = [lane](BiquadLanes& h, float x1, float x2, float y1, float y2) {
-        h.x1[lane] = x1;
-        h.x2[lane] = x2;
-        h.y1[lane] = y1;
-        h.y2[lane] = y2;
-    };
-    load(F.lowPassState, lowPass.x1, lowPass.x2, lowPass.y1, lowPass.y2);
-    if (in.twoStageLowPass)
-        load(F.lowPassStage2, lowPassStage2.x1, lowPassStage2.x2, lowPassStage2.y1, lowPassStage2.y2);
-    if (in.highPassOn)
-        load(F.highPassState, highPass.x1, highPass.x2, highPass.y1, highPass.y2);
 }
 
-void SynthVoice::finishFilters(const SampleInputs& in, const VoiceLanes& lanes, int lane, bool lowPassRan,
-                               bool highPassRan) noexcept
+KESTAVON_LANE_LOOPS void trackingLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
 {
-    const auto& F = lanes.filters;
-    lfoOutput = F.lfo[lane];
-    const auto store = [lane](const BiquadLanes& h, float& x1, float& x2, float& y1, float& y2) {
-        x1 = h.x1[lane];
-        x2 = h.x2[lane];
-        y1 = h.y1[lane];
-        y2 = h.y2[lane];
-    };
-    const auto storeCoefficients = [lane](const BiquadCoefficientLanes& k, Biquad& b) {
-        b.a0 = b.a2 = k.a0[lane];
-        b.a1 = k.a1[lane];
-        b.b1 = k.b1[lane];
-        b.b2 = k.b2[lane];
-    };
-    if (lowPassRan)
-    {
-        storeCoefficients(F.lowPass, lowPass);
-        store(F.lowPassState, lowPass.x1, lowPass.x2, lowPass.y1, lowPass.y2);
-        if (in.twoStageLowPass)
-            store(F.lowPassStage2, lowPassStage2.x1, lowPassStage2.x2, lowPassStage2.y1, lowPassStage2.y2);
-    }
-    if (highPassRan)
-    {
-        storeCoefficients(F.highPass, highPass);
-        store(F.highPassState, highPass.x1, highPass.x2, highPass.y1, highPass.y2);
-    }
-}
-
-void trackingLanes(VoiceLanes& lanes, const SampleInputs& in, int count) noexcept
-{
-    if (count <= vectorLanes)
-        trackingLanes<vectorLanes>(lanes.filters, in.tracking);
+    if (sounding.width == vectorLanes)
+        trackingLanes<vectorLanes>(F, in.tracking);
     else
-        trackingLanes<maxVoiceLanes>(lanes.filters, in.tracking);
+        trackingLanes<maxVoiceLanes>(F, in.tracking);
 }
+
+namespace
+{
+// One voice on its own in its lane, for the single-filter operations.
+SoundingVoices onlyVoice(const SynthVoice& voice) noexcept
+{
+    SoundingVoices one;
+    one.add(voice.lane());
+    return one;
+}
+} // namespace
 
 float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
 {
     auto& engine = *parentEngine;
     const auto in = currentFilterInputs(engine);
-    auto& lanes = engine.voiceLanes;
-    prepareFilters(in, lanes, 0);
-    trackingLanes<vectorLanes>(lanes.filters, in.tracking);
-    cutoffLanes<vectorLanes>(lanes.filters, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), 1);
-    lfoOutput = lanes.filters.lfo[0];
-    return lanes.filters.cutoff[0];
+    auto& F = engine.voiceLanes.filters;
+    const auto one = onlyVoice(*this);
+    prepareFilters(engine.voiceLanes, one.voice[0]);
+    trackingLanes(F, in, one);
+    if (one.width == vectorLanes)
+        cutoffLanes<vectorLanes>(F, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    else
+        cutoffLanes<maxVoiceLanes>(F, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    return F.cutoff[one.voice[0]];
 }
 
 namespace
@@ -320,18 +303,18 @@ namespace
 float runOneFilter(SynthVoice& voice, float x, bool lowPass) noexcept
 {
     auto& engine = *voice.parentEngine;
-    auto in = currentFilterInputs(engine);
-    in.highPassOn = !lowPass;
-    auto& lanes = engine.voiceLanes;
-    voice.prepareFilters(in, lanes, 0);
-    trackingLanes<vectorLanes>(lanes.filters, in.tracking);
-    lanes.filters.signal[0] = x;
+    const auto in = currentFilterInputs(engine);
+    auto& F = engine.voiceLanes.filters;
+    const auto one = onlyVoice(voice);
+    const int lane = one.voice[0];
+    voice.prepareFilters(engine.voiceLanes, lane);
+    trackingLanes(F, in, one);
+    F.signal[lane] = x;
     if (lowPass)
-        lowPassLanes(lanes.filters, in, 1);
+        lowPassLanes(F, in, one);
     else
-        highPassLanes(lanes.filters, in, 1);
-    voice.finishFilters(in, lanes, 0, lowPass, !lowPass);
-    return lanes.filters.signal[0];
+        highPassLanes(F, in, one);
+    return F.signal[lane];
 }
 } // namespace
 

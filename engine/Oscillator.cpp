@@ -30,12 +30,6 @@ using namespace oscillator;
 struct OscillatorSlot
 {
     float& frequency;
-    float& phase;
-    float& pulsePhase;
-    float& unisonPhaseA;
-    float& unisonPulsePhaseA;
-    float& unisonPhaseB;
-    float& unisonPulsePhaseB;
     int32_t& glideCounter;
     int32_t& noteIndex;
     int32_t& baseNote;
@@ -50,22 +44,19 @@ constexpr unsigned oscillatorSelectors[3] = { 0b1010011, 0b0110101, 0b1101001 };
 
 KESTAVON_ALWAYS_INLINE OscillatorSlot slot1(SynthVoice& v) noexcept
 {
-    return { v.osc1Frequency, v.osc1Phase, v.osc1PulsePhase, v.osc1UnisonPhaseA, v.osc1UnisonPulsePhaseA,
-             v.osc1UnisonPhaseB, v.osc1UnisonPulsePhaseB, v.osc1GlideCounter, v.osc1NoteIndex, v.osc1BaseNote,
+    return { v.osc1Frequency, v.osc1GlideCounter, v.osc1NoteIndex, v.osc1BaseNote,
              v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, v.parentEngine->workingMix1 };
 }
 
 KESTAVON_ALWAYS_INLINE OscillatorSlot slot2(SynthVoice& v) noexcept
 {
-    return { v.osc2Frequency, v.osc2Phase, v.osc2PulsePhase, v.osc2UnisonPhaseA, v.osc2UnisonPulsePhaseA,
-             v.osc2UnisonPhaseB, v.osc2UnisonPulsePhaseB, v.osc2GlideCounter, v.osc2NoteIndex, v.osc2BaseNote,
+    return { v.osc2Frequency, v.osc2GlideCounter, v.osc2NoteIndex, v.osc2BaseNote,
              v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, v.parentEngine->workingMix2 };
 }
 
 KESTAVON_ALWAYS_INLINE OscillatorSlot slot3(SynthVoice& v) noexcept
 {
-    return { v.osc3Frequency, v.osc3Phase, v.osc3PulsePhase, v.osc3UnisonPhaseA, v.osc3UnisonPulsePhaseA,
-             v.osc3UnisonPhaseB, v.osc3UnisonPulsePhaseB, v.osc3GlideCounter, v.osc3NoteIndex, v.osc3BaseNote,
+    return { v.osc3Frequency, v.osc3GlideCounter, v.osc3NoteIndex, v.osc3BaseNote,
              v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, v.parentEngine->workingMix3 };
 }
 
@@ -249,12 +240,6 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
     }
 
     L.mix[lane] = o.mix;
-    L.phase[lane] = o.phase;
-    L.pulsePhase[lane] = o.pulsePhase;
-    L.phaseA[lane] = o.unisonPhaseA;
-    L.pulsePhaseA[lane] = o.unisonPulsePhaseA;
-    L.phaseB[lane] = o.unisonPhaseB;
-    L.pulsePhaseB[lane] = o.unisonPulsePhaseB;
 }
 
 // For oscillator 1 rendered on its own with sync, what oscillator 2's voice step would leave
@@ -270,28 +255,17 @@ void prepareMasterOnItsOwn(const SynthVoice& v, OscillatorLanes& L, int lane, in
     L.bendEnd[lane] = notes[clampNote(m + bendOffset)];
 }
 
-KESTAVON_ALWAYS_INLINE void finishOscillator(const OscillatorSlot& o, const OscillatorLanes& L, int lane) noexcept
-{
-    o.phase = L.phase[lane];
-    o.pulsePhase = L.pulsePhase[lane];
-    o.unisonPhaseA = L.phaseA[lane];
-    o.unisonPulsePhaseA = L.pulsePhaseA[lane];
-    o.unisonPhaseB = L.phaseB[lane];
-    o.unisonPulsePhaseB = L.pulsePhaseB[lane];
-}
-
 using LaneFloats = float[maxVoiceLanes];
 using LaneInts = int32_t[maxVoiceLanes];
 
 // Lane loops compute every alternative and then pick one, so that the compiler can keep
 // them branch-free (it never runs an arithmetic operation the source does not run).
 
-// Moves the phases of every lane by their increments inside their periods: the single
+// Moves the phases of the sounding lanes by their increments inside their periods: the single
 // conditional step in the loop, and the slow wrap (a period that shrank under the phase, a
-// phase running backwards) afterwards for the rare lane that needs it. The unused lanes are
-// wrapped too, so that whatever they hold stays a phase inside its cycle.
+// phase running backwards) afterwards for the rare lane that needs it.
 template <int lanes>
-inline void advanceLanes(float* phase, const float* inc, const float* period) noexcept
+inline void advanceLanes(float* phase, const float* inc, const float* period, const int32_t* live) noexcept
 {
     alignas(32) int32_t outside[maxVoiceLanes];
     int anyOutside = 0;
@@ -300,8 +274,8 @@ inline void advanceLanes(float* phase, const float* inc, const float* period) no
         const float p = phase[l] + inc[l];
         const float down = p - period[l], up = p + period[l];
         const float wrapped = p >= period[l] ? down : (p < 0.0f ? up : p);
-        phase[l] = wrapped;
-        outside[l] = !((wrapped >= 0.0f) & (wrapped < period[l]));
+        phase[l] = laneState(wrapped, phase[l], live[l]);
+        outside[l] = (live[l] != 0) & !((wrapped >= 0.0f) & (wrapped < period[l]));
         anyOutside |= outside[l];
     }
     if (anyOutside != 0)
@@ -312,15 +286,17 @@ inline void advanceLanes(float* phase, const float* inc, const float* period) no
 
 // A pulse read position: the phase moved by the pulse offset, back into the cycle once.
 // Segments 0 and 1 read the pulse at the phase itself.
+template <int lanes>
 inline void pulseLanes(float* pulse, const float* phase, const float* pulseOffset, const int32_t* segment,
-                       int count) noexcept
+                       const int32_t* live) noexcept
 {
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < lanes; ++l)
     {
         const float position = phase[l] + pulseOffset[l];
         const float back = position - static_cast<float>(tableLength);
         const float moved = position >= static_cast<float>(tableLength) ? back : position;
-        pulse[l] = segment[l] <= 1 ? phase[l] : moved;
+        const float next = segment[l] <= 1 ? phase[l] : moved;
+        pulse[l] = laneState(next, pulse[l], live[l]);
     }
 }
 
@@ -357,13 +333,15 @@ KESTAVON_ALWAYS_INLINE void readLanes(const float* waveTable, const int32_t* tab
     }
 }
 
-// A hint to the cache: the line at each lane's read position (the reversed reads mirror it).
+// A hint to the cache: the line at each sounding lane's read position (the reversed reads
+// mirror it).
 inline void prefetchLanes(const float* waveTable, const int32_t* table, const float* position, const int32_t* offset,
-                          const int32_t* reverse, int count) noexcept
+                          const int32_t* reverse, const SoundingVoices& sounding) noexcept
 {
 #if defined(__GNUC__)
-    for (int l = 0; l < count; ++l)
+    for (int k = 0; k < sounding.count; ++k)
     {
+        const int l = sounding.voice[k];
         const int i = (static_cast<int>(position[l]) + offset[l]) & tableMask;
         __builtin_prefetch(waveTable + table[l] + (reverse[l] != 0 ? tableLength - i : i));
     }
@@ -403,8 +381,9 @@ template <Role role, int lanes>
 KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
                                                const SampleInputs::Oscillator& own, const float* waveTable,
                                                const OscillatorLanes& masterLanes, const float* fmSource,
-                                               int count) noexcept
+                                               const SoundingVoices& sounding) noexcept
 {
+    const int32_t* const live = sounding.live;
     const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
     tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
     // Oscillator 1 takes its LFO pitch from after its glide step.
@@ -535,8 +514,8 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
         sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
     }
 
-    advanceLanes<lanes>(L.phase, inc, period);
-    pulseLanes(L.pulsePhase, L.phase, pulseOffset, segment, lanes);
+    advanceLanes<lanes>(L.phase, inc, period, live);
+    pulseLanes<lanes>(L.pulsePhase, L.phase, pulseOffset, segment, live);
 
     if (unison > 0.0f)
     {
@@ -563,26 +542,29 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
             incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + lfoPitch[l];
         }
 
-        advanceLanes<lanes>(L.phaseA, incA, period);
-        advanceLanes<lanes>(L.phaseB, incB, period);
-        pulseLanes(L.pulsePhaseA, L.phaseA, pulseOffset, segment, lanes);
-        pulseLanes(L.pulsePhaseB, L.phaseB, pulseOffset, segment, lanes);
+        advanceLanes<lanes>(L.phaseA, incA, period, live);
+        advanceLanes<lanes>(L.phaseB, incB, period, live);
+        pulseLanes<lanes>(L.pulsePhaseA, L.phaseA, pulseOffset, segment, live);
+        pulseLanes<lanes>(L.pulsePhaseB, L.phaseB, pulseOffset, segment, live);
     }
 
     for (int l = 0; l < lanes; ++l)
-        L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * outputScale;
+    {
+        const float out = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * outputScale;
+        L.out[l] = laneState(out, L.out[l], live[l]);
+    }
 
     // The tables are larger than the nearer caches and every read point moves on by a cache
     // line or more per sample; ask for the lines of the next sample's reads now.
     alignas(32) LaneInts none = {};
-    prefetchLanes(waveTable, phaseTable, L.phase, readOffset, none, count);
-    prefetchLanes(waveTable, pulseTable, L.pulsePhase, readOffset, pulseReversed, count);
+    prefetchLanes(waveTable, phaseTable, L.phase, readOffset, none, sounding);
+    prefetchLanes(waveTable, pulseTable, L.pulsePhase, readOffset, pulseReversed, sounding);
     if (unison > 0.0f)
     {
-        prefetchLanes(waveTable, phaseTable, L.phaseA, none, none, count);
-        prefetchLanes(waveTable, pulseTable, L.pulsePhaseA, none, pulseReversed, count);
-        prefetchLanes(waveTable, phaseTable, L.phaseB, none, none, count);
-        prefetchLanes(waveTable, pulseTable, L.pulsePhaseB, none, pulseReversed, count);
+        prefetchLanes(waveTable, phaseTable, L.phaseA, none, none, sounding);
+        prefetchLanes(waveTable, pulseTable, L.pulsePhaseA, none, pulseReversed, sounding);
+        prefetchLanes(waveTable, phaseTable, L.phaseB, none, none, sounding);
+        prefetchLanes(waveTable, pulseTable, L.pulsePhaseB, none, pulseReversed, sounding);
     }
 }
 
@@ -596,25 +578,34 @@ SampleInputs currentOscillatorInputs(SynthEngine& e) noexcept
     return in;
 }
 
-// One oscillator of one voice, on its own (the single-oscillator operations).
-template <Role role>
-float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, int index) noexcept
+// One oscillator of one voice, on its own (the single-oscillator operations), in the voice's lane.
+template <Role role, int lanes>
+float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, const SoundingVoices& one) noexcept
 {
     auto& e = *v.parentEngine;
+    const int lane = one.voice[0];
+    constexpr int index = static_cast<int>(role);
     const auto inputs = currentOscillatorInputs(e);
     const auto& in = inputs.oscillators;
     auto& L = e.voiceLanes.oscillators[index];
     auto& master = e.voiceLanes.oscillators[1];
     if (role == Role::modulated && in.sync > 0.5f)
     {
-        prepareMasterOnItsOwn(v, master, 0, in.bendOffset);
-        tuneLanes<Role::plain, vectorLanes>(master, in, in.osc[1].fineTune, master);
+        prepareMasterOnItsOwn(v, master, lane, in.bendOffset);
+        tuneLanes<Role::plain, lanes>(master, in, in.osc[1].fineTune, master);
     }
-    prepareOscillator<role>(v, o, in, in.osc[index], L, 0, master);
-    L.fmSource[0] = v.osc3Output;
-    runOscillatorLanes<role, vectorLanes>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1);
-    finishOscillator(o, L, 0);
-    return L.out[0];
+    prepareOscillator<role>(v, o, in, in.osc[index], L, lane, master);
+    runOscillatorLanes<role, lanes>(L, in, in.osc[index], e.waveTable, master, e.voiceLanes.oscillators[2].out, one);
+    return L.out[lane];
+}
+
+template <Role role>
+float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o) noexcept
+{
+    SoundingVoices one;
+    one.add(v.lane());
+    return one.width == vectorLanes ? renderOneOscillator<role, vectorLanes>(v, o, one)
+                                    : renderOneOscillator<role, maxVoiceLanes>(v, o, one);
 }
 } // namespace
 
@@ -670,54 +661,46 @@ void SynthVoice::prepareOscillators(const SampleInputs& inputs, VoiceLanes& lane
     prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane, master);
 }
 
-void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept
-{
-    finishOscillator(slot3(*this), lanes.oscillators[2], lane);
-    finishOscillator(slot2(*this), lanes.oscillators[1], lane);
-    finishOscillator(slot1(*this), lanes.oscillators[0], lane);
-    osc3Output = lanes.oscillators[2].out[lane];
-}
-
 namespace
 {
 template <int lanes>
 KESTAVON_ALWAYS_INLINE void renderOscillators(VoiceLanes& voiceLanes, const SampleInputs::Oscillators& in,
-                                              const float* waveTable, int count) noexcept
+                                              const float* waveTable) noexcept
 {
     auto& osc1 = voiceLanes.oscillators[0];
     auto& osc2 = voiceLanes.oscillators[1];
     auto& osc3 = voiceLanes.oscillators[2];
-    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count);
-    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count);
-    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count);
+    const SoundingVoices& sounding = voiceLanes.sounding;
+    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, sounding);
+    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, sounding);
+    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, sounding);
 }
 } // namespace
 
-KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable,
-                                               int count) noexcept
+KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable) noexcept
 {
     // A loop of a fixed length compiles to straight vector code, without the remainder loops
     // and checks that an open count needs.
-    if (count <= vectorLanes)
-        renderOscillators<vectorLanes>(lanes, inputs.oscillators, waveTable, count);
+    if (lanes.sounding.width == vectorLanes)
+        renderOscillators<vectorLanes>(lanes, inputs.oscillators, waveTable);
     else
-        renderOscillators<maxVoiceLanes>(lanes, inputs.oscillators, waveTable, count);
+        renderOscillators<maxVoiceLanes>(lanes, inputs.oscillators, waveTable);
 }
 
 float SynthVoice::renderOscillator1() noexcept
 {
-    return renderOneOscillator<Role::modulated>(*this, slot1(*this), 0);
+    return renderOneOscillator<Role::modulated>(*this, slot1(*this));
 }
 
 float SynthVoice::renderOscillator2() noexcept
 {
-    return renderOneOscillator<Role::plain>(*this, slot2(*this), 1);
+    return renderOneOscillator<Role::plain>(*this, slot2(*this));
 }
 
 float SynthVoice::renderOscillator3() noexcept
 {
-    osc3Output = renderOneOscillator<Role::fmSource>(*this, slot3(*this), 2);
-    return truncated(parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : osc3Output;
+    const float out = renderOneOscillator<Role::fmSource>(*this, slot3(*this));
+    return truncated(parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : out;
 }
 
 float SynthVoice::driftOsc1A() noexcept { return stepDriftAtNote(osc1DriftA, *parentEngine, osc1NoteIndex); }
@@ -731,7 +714,8 @@ void SynthVoice::startOscillators(int note, bool resetPhases) noexcept
     osc3NoteIndex = osc3BaseNote = note;
     osc1Frequency = osc2Frequency = osc3Frequency = noteFrequency(*parentEngine, note);
     if (resetPhases)
-        osc1Phase = osc2Phase = osc3Phase = 0.0f;
+        for (auto& lanes : parentEngine->voiceLanes.oscillators)
+            lanes.phase[lane()] = 0.0f;
     restartOscillatorDrift();
 }
 

@@ -74,15 +74,16 @@ void SynthEngine::renderSample() noexcept
     const float gain = outputGain;
     outputLeft = outputRight = voiceSum = 0;
 
-    int count = 0;
+    SoundingVoices& sounding = voiceLanes.sounding;
+    sounding.clear();
     for (int i = 0; i < activeVoiceLimit; ++i)
         if (voices[i].ampState > Off)
-            voiceLanes.voiceIndex[count++] = i;
-    const bool sounded = count > 0;
+            sounding.add(i);
+    const bool sounded = sounding.count > 0;
     if (sounded)
     {
         prepareSampleInputs();
-        renderVoices(count, outputLeft, outputRight, voiceSum);
+        renderVoices(outputLeft, outputRight, voiceSum);
     }
 
     const param::Index oscShape[3] = { param::OSC1_1, param::OSC2_1, param::OSC3_1 };
@@ -150,15 +151,20 @@ void SynthEngine::captureScopeSample(float x) noexcept
     scope.showFrame(scopeTriggerLevel(stored(param::V_SCALE), stored(param::TRIGGER_LEVEL)), sounding);
 }
 
-void SynthEngine::renderVoices(int count, float& left, float& right, float& sum) noexcept
+void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
 {
     const SampleInputs& in = sampleInputs;
     VoiceLanes& lanes = voiceLanes;
+    const SoundingVoices& sounding = lanes.sounding;
+    const int width = sounding.width;
 
-    for (int l = 0; l < count; ++l)
-        voices[lanes.voiceIndex[l]].startSample(in, lanes, l);
+    for (int k = 0; k < sounding.count; ++k)
+    {
+        const int v = sounding.voice[k];
+        voices[v].startSample(in, lanes, v);
+    }
 
-    renderOscillatorLanes(lanes, in, waveTable, count);
+    renderOscillatorLanes(lanes, in, waveTable);
 
     // Ring modulation pairs oscillators 2 and 1; oscillator 3 and the noise join them ahead of
     // the filters.
@@ -168,26 +174,29 @@ void SynthEngine::renderVoices(int count, float& left, float& right, float& sum)
     const float* const o1 = lanes.oscillators[0].out;
     const float* const o2 = lanes.oscillators[1].out;
     const float* const o3 = lanes.oscillators[2].out;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < width; ++l)
     {
         const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
         F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
     }
 
-    trackingLanes(lanes, in, count);
-    lowPassLanes(F, in, count);
-    for (int l = 0; l < count; ++l)
+    trackingLanes(F, in, sounding);
+    lowPassLanes(F, in, sounding);
+    for (int l = 0; l < width; ++l)
         F.signal[l] = F.signal[l] * lanes.envelope[l];
     // The amplitude envelope scales the voice again after the high-pass: part of its sound.
     if (in.highPassOn)
     {
-        highPassLanes(F, in, count);
-        for (int l = 0; l < count; ++l)
+        highPassLanes(F, in, sounding);
+        for (int l = 0; l < width; ++l)
             F.signal[l] = F.signal[l] * lanes.envelope[l];
     }
 
-    for (int l = 0; l < count; ++l)
-        voices[lanes.voiceIndex[l]].finishSample(in, lanes, l, left, right, sum);
+    for (int k = 0; k < sounding.count; ++k)
+    {
+        const int v = sounding.voice[k];
+        voices[v].finishSample(in, lanes, v, left, right, sum);
+    }
 }
 
 void SynthVoice::startSample(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
@@ -210,15 +219,12 @@ void SynthVoice::startSample(const SampleInputs& in, VoiceLanes& lanes, int lane
     engine.workingNoise = in.noise;
     engine.workingNoiseFreq = in.noiseFrequency;
 
-    prepareFilters(in, lanes, lane);
+    prepareFilters(lanes, lane);
 }
 
 void SynthVoice::finishSample(const SampleInputs& in, const VoiceLanes& lanes, int lane, float& left, float& right,
                               float& sum) noexcept
 {
-    finishOscillators(lanes, lane);
-    finishFilters(in, lanes, lane, true, in.highPassOn);
-
     if (!in.scatterOn)
     {
         leftGain = rightGain = leftGainTarget = rightGainTarget = centreGain;

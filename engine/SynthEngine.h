@@ -122,9 +122,9 @@ public:
     // width, volume and the output guard (Render.cpp).
     void renderSample() noexcept;
 
-    // Renders the listed sounding voices for this sample (the first count entries of
-    // voiceLanes.voiceIndex) from sampleInputs, adding each to left, right and sum in list order.
-    void renderVoices(int count, float& left, float& right, float& sum) noexcept;
+    // Renders the sounding voices of this sample (voiceLanes.sounding) from sampleInputs, adding
+    // each to left, right and sum in voice order.
+    void renderVoices(float& left, float& right, float& sum) noexcept;
 
     // Feeds the oscilloscope (scope) one sample of the voices' sum, with the scales and trigger
     // level of the stored settings. Audio thread.
@@ -231,5 +231,10 @@ private:
 
 // Pitch-wheel range in semitones for a stored PITCH_BEND value.
 int pitchBendRangeFor(float storedPitchBend) noexcept;
+
+inline int SynthVoice::lane() const noexcept
+{
+    return static_cast<int>(this - parentEngine->voices);
+}
 
 } // namespace kestavon

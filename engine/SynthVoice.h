@@ -26,14 +26,10 @@ enum EnvelopeState : int32_t
 
 // One voice record. Every field starts at zero except the pan gains; the engine sets
 // parentEngine when it builds its voices. Rendering walks all voices every sample, so the
-// record stays plain, fixed-size data with the hot fields kept together.
+// record stays plain, fixed-size data with the hot fields kept together. The oscillators'
+// phases and the filters' histories live in the voice's lane of the engine's VoiceLanes.
 struct SynthVoice
 {
-    // --- high-pass filter state ---
-    Biquad highPass;
-    // --- low-pass filter state ---
-    Biquad lowPass;
-    BiquadHistory lowPassStage2; // runs on lowPass's coefficients in 24 dB mode
     // --- noise state ---
     float pinkState[7] = {}; // pink filter b0..b6
     float noisePhase = 0;    // sample-and-hold accumulator, in draws
@@ -42,13 +38,7 @@ struct SynthVoice
     SynthEngine* parentEngine = nullptr;
 
     // --- oscillators ---
-    float osc1Frequency = 0, osc1Phase = 0, osc1PulsePhase = 0;
-    float osc1UnisonPhaseA = 0, osc1UnisonPulsePhaseA = 0, osc1UnisonPhaseB = 0, osc1UnisonPulsePhaseB = 0;
-    float osc2Frequency = 0, osc2Phase = 0, osc2PulsePhase = 0;
-    float osc2UnisonPhaseA = 0, osc2UnisonPulsePhaseA = 0, osc2UnisonPhaseB = 0, osc2UnisonPulsePhaseB = 0;
-    float osc3Frequency = 0, osc3Phase = 0, osc3PulsePhase = 0;
-    float osc3UnisonPhaseA = 0, osc3UnisonPulsePhaseA = 0, osc3UnisonPhaseB = 0, osc3UnisonPulsePhaseB = 0;
-    float osc3Output = 0;
+    float osc1Frequency = 0, osc2Frequency = 0, osc3Frequency = 0;
 
     // --- velocity ---
     float velocityGainTarget = 0, velocityGain = 0;
@@ -86,6 +76,9 @@ struct SynthVoice
 
     bool isSounding() const noexcept { return ampState > Off; }
 
+    // The voice's lane in the engine's VoiceLanes: its number among the engine's voices.
+    int lane() const noexcept;
+
     // The voice filters: coefficients follow the cutoff, tracking and modulation every sample.
     float lowPassFilter(float x) noexcept;
     float highPassFilter(float x) noexcept;
@@ -107,8 +100,8 @@ struct SynthVoice
     // smoothedLfoDestShape, smoothedPitchBend, smoothedChannelPressure; workingMix1/2/3;
     // effectiveModAmount; glideNoteCount, returningToHeldNote (cleared when a glide ends),
     // monoNoteStackTop, activeVoiceLimit. From the voice: lfoOutput (this sample's, so the LFO
-    // renders first) and ampState. Oscillator 3 keeps its result in osc3Output for oscillator
-    // 1's linear FM and returns 0 while LINEAR_FM is on.
+    // renders first) and ampState. Oscillator 3's result, kept in its lane, is oscillator 1's
+    // linear FM source; it returns 0 while LINEAR_FM is on.
     float renderOscillator1() noexcept;
     float renderOscillator2() noexcept;
     float renderOscillator3() noexcept;
@@ -169,8 +162,8 @@ struct SynthVoice
     // The operations above work out the inputs they need from the stored values and call these.
     // A sample of a voice runs in three steps around the lane loops of VoiceLanes.h:
     // startSample (LFO, the oscillators' glide, tuning and drift, noise, envelopes, velocity
-    // gain and the working copies, in voice order), the lane loops, and finishSample (state
-    // written back, pan, and the sample added to left, right and sum, in voice order).
+    // gain and the working copies, in voice order), the lane loops, and finishSample (pan, and
+    // the sample added to left, right and sum, in voice order). lane is the voice's lane.
     void startSample(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept;
     void finishSample(const SampleInputs& in, const VoiceLanes& lanes, int lane, float& left, float& right,
                       float& sum) noexcept;
@@ -179,10 +172,7 @@ struct SynthVoice
     float filterEnvelope(const SampleInputs& in) noexcept;
     float ampEnvelope(const SampleInputs& in) noexcept;
     void prepareOscillators(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept;
-    void finishOscillators(const VoiceLanes& lanes, int lane) noexcept;
-    void prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept;
-    void finishFilters(const SampleInputs& in, const VoiceLanes& lanes, int lane, bool lowPassRan,
-                       bool highPassRan) noexcept;
+    void prepareFilters(VoiceLanes& lanes, int lane) noexcept;
 };
 
 // Velocity gain of a mono or legato note when velocity drives the amplitude: a curve from

@@ -20,6 +20,7 @@ struct FilterFixture
 {
     std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
     SynthVoice& voice = engine->voices[0];
+    kestavon::FilterLanes& lanes = engine->voiceLanes.filters; // voice 0's histories are in lane 0
 
     FilterFixture(float cutoff, float tracking, float resonance, float type = 0)
     {
@@ -108,10 +109,10 @@ TEST(Filter, ModulationIsRoutedAndTheCutoffStaysInItsRange)
     EXPECT_NEAR(f.voice.filterCutoff(1000, true), 1009.7f, 0.1f);
     EXPECT_NEAR(f.voice.filterCutoff(1000, false), 2019.4f, 0.3f);
 
-    // A stopped LFO gives no depth at all and clears the voice's LFO output.
+    // A stopped LFO gives no depth at all; the LFO's output stays the LFO's.
     engine.lfoRate = 0;
     EXPECT_NEAR(f.voice.filterCutoff(1000, false), 1009.7f, 0.1f);
-    EXPECT_EQ(f.voice.lfoOutput, 0.0f);
+    EXPECT_EQ(f.voice.lfoOutput, 1.0f);
 
     // Velocity to both filters (VELOCITY_1 3): 100 x 100 x 0.001 = 10 octaves.
     engine.setParameter(param::VELOCITY_1, 3);
@@ -164,11 +165,11 @@ TEST(Filter, TwelveDecibelModeLeavesTheSecondStageAlone)
 {
     FilterFixture f(1000, 2, 50, 1);
     f.lowPassGain(500);
-    const auto kept = f.voice.lowPassStage2;
+    const float keptY1 = f.lanes.lowPassStage2.y1[0], keptX1 = f.lanes.lowPassStage2.x1[0];
     f.engine->setParameter(param::FILTER_TYPE, 0);
     f.lowPassGain(500);
-    EXPECT_EQ(f.voice.lowPassStage2.y1, kept.y1);
-    EXPECT_EQ(f.voice.lowPassStage2.x1, kept.x1);
+    EXPECT_EQ(f.lanes.lowPassStage2.y1[0], keptY1);
+    EXPECT_EQ(f.lanes.lowPassStage2.x1[0], keptX1);
 }
 
 TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
@@ -178,7 +179,7 @@ TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
     f.lowPassGain(500);
     EXPECT_TRUE(std::isfinite(f.voice.lowPassFilter(std::numeric_limits<float>::quiet_NaN())));
     EXPECT_EQ(f.voice.highPassFilter(std::numeric_limits<float>::infinity()), 0.0f);
-    EXPECT_EQ(f.voice.lowPass.y1, 0.0f);
+    EXPECT_EQ(f.lanes.lowPassState.y1[0], 0.0f);
     EXPECT_NEAR(decibels(f.lowPassGain(100)), 0.0, 0.5);
     EXPECT_NEAR(decibels(f.highPassGain(8000)), 0.0, 0.5);
 }

@@ -58,19 +58,29 @@ const std::vector<std::vector<int>> voiceSets = {
     return ::testing::AssertionFailure() << "expected " << expected << ", lanes give " << actual;
 }
 
-float& phaseOf(SynthVoice& v, int n, int which)
+// The phases of oscillator n of the voice in lane v.
+float& phaseOf(OscillatorLanes& L, int v, int which)
 {
-    float* const fields[3][6] = {
-        { &v.osc1Phase, &v.osc1PulsePhase, &v.osc1UnisonPhaseA, &v.osc1UnisonPulsePhaseA, &v.osc1UnisonPhaseB, &v.osc1UnisonPulsePhaseB },
-        { &v.osc2Phase, &v.osc2PulsePhase, &v.osc2UnisonPhaseA, &v.osc2UnisonPulsePhaseA, &v.osc2UnisonPhaseB, &v.osc2UnisonPulsePhaseB },
-        { &v.osc3Phase, &v.osc3PulsePhase, &v.osc3UnisonPhaseA, &v.osc3UnisonPulsePhaseA, &v.osc3UnisonPhaseB, &v.osc3UnisonPulsePhaseB },
-    };
-    return *fields[n][which];
+    float* const arrays[6] = { L.phase, L.pulsePhase, L.phaseA, L.pulsePhaseA, L.phaseB, L.pulsePhaseB };
+    return arrays[which][v];
 }
 
-ref::OscillatorPhases phasesOf(SynthVoice& v, int n)
+ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
 {
-    return { phaseOf(v, n, 0), phaseOf(v, n, 1), phaseOf(v, n, 2), phaseOf(v, n, 3), phaseOf(v, n, 4), phaseOf(v, n, 5) };
+    return { phaseOf(L, v, 0), phaseOf(L, v, 1), phaseOf(L, v, 2), phaseOf(L, v, 3), phaseOf(L, v, 4), phaseOf(L, v, 5) };
+}
+
+BiquadHistory historyOf(const BiquadLanes& h, int v)
+{
+    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v] };
+}
+
+void setHistory(BiquadLanes& h, int v, const BiquadHistory& value)
+{
+    h.x1[v] = value.x1;
+    h.x2[v] = value.x2;
+    h.y1[v] = value.y1;
+    h.y2[v] = value.y2;
 }
 
 int& noteIndexOf(SynthVoice& v, int n)
@@ -88,6 +98,7 @@ float& frequencyOf(SynthVoice& v, int n)
 struct ReferenceVoice
 {
     ref::OscillatorPhases phases[3];
+    float out[3];
     BiquadHistory lowPass, lowPassStage2, highPass;
 };
 
@@ -126,13 +137,16 @@ protected:
     // Every voice, sounding or not, gets a state of its own.
     void scramble(SynthVoice& v)
     {
+        VoiceLanes& lanes = engine->voiceLanes;
+        const int lane = v.lane();
         const int note = between(0, 7) == 0 ? (between(0, 1) == 0 ? 0 : 126) : between(12, 115);
         for (int n = 0; n < 3; ++n)
         {
             noteIndexOf(v, n) = note;
             frequencyOf(v, n) = engine->noteFrequencies[note] * uniform(0.97f, 1.03f);
             for (int which = 0; which < 6; ++which)
-                phaseOf(v, n, which) = uniform(0.0f, 4095.9f);
+                phaseOf(lanes.oscillators[n], lane, which) = uniform(0.0f, 4095.9f);
+            lanes.oscillators[n].out[lane] = uniform(-1.0f, 1.0f);
         }
         v.osc1BaseNote = v.osc2BaseNote = v.osc3BaseNote = std::clamp(note + between(-3, 3), 0, 120);
         for (auto* g : { &v.osc1DriftMain, &v.osc1DriftA, &v.osc1DriftB, &v.osc2DriftMain, &v.osc2DriftA, &v.osc2DriftB,
@@ -140,19 +154,24 @@ protected:
             *g = { uniform(0.0f, 10.0f), uniform(-0.3f, 0.3f), between(0, 1) };
         v.lfoOutput = uniform(-1.0f, 1.0f);
         v.filterEnvelopeValue = uniform(0.0f, 1.0f);
-        for (Biquad* b : { &v.lowPass, &v.highPass })
-            b->x1 = uniform(-1, 1), b->x2 = uniform(-1, 1), b->y1 = uniform(-2, 2), b->y2 = uniform(-2, 2);
-        v.lowPassStage2 = { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2) };
+        auto& F = lanes.filters;
+        for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2) });
     }
 
-    static ReferenceVoice referenceStateOf(SynthVoice& v)
+    // The lane state of voice v, as the reference keeps it.
+    ReferenceVoice laneStateOf(int v)
     {
+        VoiceLanes& lanes = engine->voiceLanes;
         ReferenceVoice r;
         for (int n = 0; n < 3; ++n)
-            r.phases[n] = phasesOf(v, n);
-        r.lowPass = { v.lowPass.x1, v.lowPass.x2, v.lowPass.y1, v.lowPass.y2 };
-        r.lowPassStage2 = v.lowPassStage2;
-        r.highPass = { v.highPass.x1, v.highPass.x2, v.highPass.y1, v.highPass.y2 };
+        {
+            r.phases[n] = phasesOf(lanes.oscillators[n], v);
+            r.out[n] = lanes.oscillators[n].out[v];
+        }
+        r.lowPass = historyOf(lanes.filters.lowPassState, v);
+        r.lowPassStage2 = historyOf(lanes.filters.lowPassStage2, v);
+        r.highPass = historyOf(lanes.filters.highPassState, v);
         return r;
     }
 
@@ -168,15 +187,15 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
     for (auto& v : engine->voices)
         scramble(v);
     std::vector<ReferenceVoice> expected;
-    for (auto& v : engine->voices)
-        expected.push_back(referenceStateOf(v));
-    const auto silentBefore = expected;
+    for (int v = 0; v < SynthEngine::numVoices; ++v)
+        expected.push_back(laneStateOf(v));
+    const auto before = expected;
 
     VoiceLanes& lanes = engine->voiceLanes;
     auto& F = lanes.filters;
-    const int count = static_cast<int>(sounding.size());
-    for (int l = 0; l < count; ++l)
-        lanes.voiceIndex[l] = sounding[static_cast<size_t>(l)];
+    lanes.sounding.clear();
+    for (const int v : sounding)
+        lanes.sounding.add(v);
 
     for (int sample = 0; sample < samples; ++sample)
     {
@@ -185,94 +204,84 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
         const SampleInputs& in = engine->sampleInputs;
 
         // The voice steps, in voice order, and what the voices were before them.
-        std::vector<std::array<float, 3>> distanceBeforeGlide(static_cast<size_t>(count));
-        std::vector<float> lowPassIn(static_cast<size_t>(count)), highPassIn(static_cast<size_t>(count));
-        for (int l = 0; l < count; ++l)
+        float distanceBeforeGlide[SynthEngine::numVoices][3] = {};
+        float lowPassIn[SynthEngine::numVoices] = {}, highPassIn[SynthEngine::numVoices] = {};
+        for (const int voice : sounding)
         {
-            SynthVoice& v = engine->voices[sounding[static_cast<size_t>(l)]];
+            SynthVoice& v = engine->voices[voice];
             for (int n = 0; n < 3; ++n)
-                distanceBeforeGlide[static_cast<size_t>(l)][static_cast<size_t>(n)] =
-                    ref::noteHz(engine->noteFrequencies, noteIndexOf(v, n) + 1) - frequencyOf(v, n);
-            v.prepareOscillators(in, lanes, l);
-            v.prepareFilters(in, lanes, l);
+                distanceBeforeGlide[voice][n] = ref::noteHz(engine->noteFrequencies, noteIndexOf(v, n) + 1) - frequencyOf(v, n);
+            v.prepareOscillators(in, lanes, voice);
+            v.prepareFilters(lanes, voice);
             // The working LFO rate as each voice's LFO step left it: stopped for some.
-            F.lfoRate[l] = between(0, 3) == 0 ? 0.0f : 4.0f;
-            lowPassIn[static_cast<size_t>(l)] = filterInput();
-            highPassIn[static_cast<size_t>(l)] = filterInput();
+            F.lfoRate[voice] = between(0, 3) == 0 ? 0.0f : 4.0f;
+            lowPassIn[voice] = filterInput();
+            highPassIn[voice] = filterInput();
         }
 
-        renderOscillatorLanes(lanes, in, engine->waveTable, count);
-        for (int l = 0; l < count; ++l)
-            F.signal[l] = lowPassIn[static_cast<size_t>(l)];
-        trackingLanes(lanes, in, count);
-        lowPassLanes(F, in, count);
-        std::vector<float> lowPassOut(F.signal, F.signal + count);
+        renderOscillatorLanes(lanes, in, engine->waveTable);
+        for (const int voice : sounding)
+            F.signal[voice] = lowPassIn[voice];
+        trackingLanes(F, in, lanes.sounding);
+        lowPassLanes(F, in, lanes.sounding);
+        float lowPassOut[SynthEngine::numVoices] = {};
+        std::copy(std::begin(F.signal), std::end(F.signal), lowPassOut);
         if (in.highPassOn)
         {
-            for (int l = 0; l < count; ++l)
-                F.signal[l] = highPassIn[static_cast<size_t>(l)];
-            highPassLanes(F, in, count);
+            for (const int voice : sounding)
+                F.signal[voice] = highPassIn[voice];
+            highPassLanes(F, in, lanes.sounding);
         }
 
-        for (int l = 0; l < count; ++l)
+        for (const int voice : sounding)
         {
-            const int voice = sounding[static_cast<size_t>(l)];
             SynthVoice& v = engine->voices[voice];
             ReferenceVoice& r = expected[static_cast<size_t>(voice)];
             SCOPED_TRACE(::testing::Message() << "sample " << sample << ", voice " << voice);
 
             // Oscillators 3, 2, 1, each from what its voice step handed over.
-            const ref::SyncSource master { noteIndexOf(v, 1), frequencyOf(v, 1), lanes.oscillators[0].masterDrift[l] };
+            const ref::SyncSource master { noteIndexOf(v, 1), frequencyOf(v, 1), lanes.oscillators[0].masterDrift[voice] };
             const float mixes[3] = { engine->workingMix1, engine->workingMix2, engine->workingMix3 };
             float fm = 0;
             for (int n = 2; n >= 0; --n)
             {
-                const OscillatorLanes& L = lanes.oscillators[n];
-                const ref::OscillatorStep step { noteIndexOf(v, n), frequencyOf(v, n),
-                                                 distanceBeforeGlide[static_cast<size_t>(l)][static_cast<size_t>(n)],
-                                                 L.driftMain[l], L.driftA[l], L.driftB[l], v.lfoOutput, mixes[n] };
-                const float out = ref::renderOscillator(n, step, r.phases[n], in.oscillators, engine->noteFrequencies,
-                                                        engine->waveTable, fm, master);
+                OscillatorLanes& L = lanes.oscillators[n];
+                const ref::OscillatorStep step { noteIndexOf(v, n), frequencyOf(v, n), distanceBeforeGlide[voice][n],
+                                                 L.driftMain[voice], L.driftA[voice], L.driftB[voice], v.lfoOutput,
+                                                 mixes[n] };
+                r.out[n] = ref::renderOscillator(n, step, r.phases[n], in.oscillators, engine->noteFrequencies,
+                                                 engine->waveTable, fm, master);
                 if (n == 2)
-                    fm = out;
-                ASSERT_TRUE(sameBits(out, L.out[l])) << "oscillator " << n + 1;
-                const float lanePhases[6] = { L.phase[l], L.pulsePhase[l], L.phaseA[l], L.pulsePhaseA[l], L.phaseB[l], L.pulsePhaseB[l] };
+                    fm = r.out[n];
+                ASSERT_TRUE(sameBits(r.out[n], L.out[voice])) << "oscillator " << n + 1;
+                const ref::OscillatorPhases lane = phasesOf(L, voice);
+                const float lanePhases[6] = { lane.phase, lane.pulse, lane.phaseA, lane.pulseA, lane.phaseB, lane.pulseB };
                 const float refPhases[6] = { r.phases[n].phase, r.phases[n].pulse, r.phases[n].phaseA,
                                              r.phases[n].pulseA, r.phases[n].phaseB, r.phases[n].pulseB };
                 for (int which = 0; which < 6; ++which)
                     ASSERT_TRUE(sameBits(refPhases[which], lanePhases[which])) << "oscillator " << n + 1 << ", phase " << which;
             }
 
-            const ref::FilterStep step { v.filterEnvelopeValue, v.lfoOutput, F.lfoRate[l], v.osc1Frequency };
-            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[static_cast<size_t>(l)], in, step, r.lowPass, r.lowPassStage2),
-                                 lowPassOut[static_cast<size_t>(l)]))
+            const ref::FilterStep step { v.filterEnvelopeValue, v.lfoOutput, F.lfoRate[voice], v.osc1Frequency };
+            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[voice], in, step, r.lowPass, r.lowPassStage2), lowPassOut[voice]))
                 << "low-pass";
             if (in.highPassOn)
-                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[static_cast<size_t>(l)], in, step, r.highPass), F.signal[l]))
-                    << "high-pass";
-
-            v.finishOscillators(lanes, l);
-            v.finishFilters(in, lanes, l, true, in.highPassOn);
-            for (const auto& [laneState, refState] : { std::pair { v.lowPass, r.lowPass }, { v.highPass, r.highPass } })
-            {
+                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[voice], in, step, r.highPass), F.signal[voice])) << "high-pass";
+            const ReferenceVoice now = laneStateOf(voice);
+            for (const auto& [laneState, refState] : { std::pair { now.lowPass, r.lowPass }, { now.lowPassStage2, r.lowPassStage2 },
+                                                       { now.highPass, r.highPass } })
                 ASSERT_TRUE(sameBits(refState.x1, laneState.x1) && sameBits(refState.x2, laneState.x2)
                             && sameBits(refState.y1, laneState.y1) && sameBits(refState.y2, laneState.y2));
-            }
-            ASSERT_TRUE(sameBits(r.lowPassStage2.y1, v.lowPassStage2.y1) && sameBits(r.lowPassStage2.x1, v.lowPassStage2.x1));
         }
     }
 
-    // The voices that did not sound kept their state.
+    // The lanes of the voices that did not sound kept their state.
     for (int voice = 0; voice < SynthEngine::numVoices; ++voice)
     {
         if (std::find(sounding.begin(), sounding.end(), voice) != sounding.end())
             continue;
-        const auto now = referenceStateOf(engine->voices[voice]);
-        const auto& before = silentBefore[static_cast<size_t>(voice)];
-        for (int n = 0; n < 3; ++n)
-            ASSERT_EQ(std::memcmp(&now.phases[n], &before.phases[n], sizeof before.phases[n]), 0) << "voice " << voice;
-        ASSERT_EQ(std::memcmp(&now.lowPass, &before.lowPass, sizeof before.lowPass), 0) << "voice " << voice;
-        ASSERT_EQ(std::memcmp(&now.highPass, &before.highPass, sizeof before.highPass), 0) << "voice " << voice;
+        const ReferenceVoice now = laneStateOf(voice);
+        ASSERT_EQ(std::memcmp(&now, &before[static_cast<size_t>(voice)], sizeof now), 0) << "voice " << voice;
     }
 }
 } // namespace

@@ -57,6 +57,9 @@ struct OscillatorFixture : ::testing::Test
 
     void set(int index, float value) { engine->setParameter(index, value); }
 
+    // Oscillator n's phases and last sample live in the engine's lanes: voice 0's in lane 0.
+    kestavon::OscillatorLanes& osc(int n) { return engine->voiceLanes.oscillators[n]; }
+
     void start(int note)
     {
         voice.startOscillators(note, true);
@@ -132,7 +135,7 @@ TEST_F(OscillatorFixture, ShapeZeroIsTheScaledCosine)
     start(57);
     for (int i = 0; i < 2000; ++i)
     {
-        const double phase = voice.osc1Phase;
+        const double phase = osc(0).phase[0];
         const float out = voice.renderOscillator1();
         ASSERT_NEAR(out, 1.6634127 * std::cos(twoPi * phase / 4096.0), 1e-4) << "sample " << i;
     }
@@ -190,8 +193,8 @@ TEST_F(OscillatorFixture, ShapeIsContinuousAcrossSegmentBoundaries)
     {
         start(69);
         other.startOscillators(69, true);
-        voice.osc1UnisonPhaseA = other.osc1UnisonPhaseA = 0;
-        voice.osc1UnisonPhaseB = other.osc1UnisonPhaseB = 0;
+        osc(0).phaseA[0] = osc(0).phaseA[1] = 0;
+        osc(0).phaseB[0] = osc(0).phaseB[1] = 0;
         const float below = boundary - 1e-4f;
         const float above = boundary == 100.0f ? boundary : boundary + 1e-4f;
         float largest = 0;
@@ -444,13 +447,16 @@ TEST_F(OscillatorFixture, HardSyncLetsGoOutsideItsBounds)
             set(param::SYNC, sync);
             voice = SynthVoice {};
             voice.parentEngine = engine.get();
+            for (auto& lanes : engine->voiceLanes.oscillators)
+                lanes = {};
             start(69);
             for (int i = 0; i < 4410; ++i)
             {
                 renderAll();
                 out[sync > 0.0f ? 0 : 1].push_back(out1);
-                ASSERT_TRUE(voice.osc1Phase >= 0.0f && voice.osc1Phase < (c.synced ? 16777216.0f : 4096.0f))
-                    << c.what << ", sample " << i << ": " << voice.osc1Phase;
+                const float phase = osc(0).phase[0];
+                ASSERT_TRUE(phase >= 0.0f && phase < (c.synced ? 16777216.0f : 4096.0f))
+                    << c.what << ", sample " << i << ": " << phase;
             }
         }
         float largest = 0;
@@ -472,12 +478,13 @@ TEST_F(OscillatorFixture, LinearFmSilencesOscillator3AndDrivesOscillator1)
     float peak = 0;
     for (int i = 0; i < 1000; ++i)
     {
-        const float before = voice.osc1Phase;
+        const float before = osc(0).phase[0];
         EXPECT_EQ(voice.renderOscillator3(), 0.0f);
-        peak = std::max(peak, std::abs(voice.osc3Output));
+        const float osc3Output = osc(2).out[0];
+        peak = std::max(peak, std::abs(osc3Output));
         voice.renderOscillator1();
         // The increment can be negative here; compare it modulo the cycle.
-        float error = voice.osc1Phase - before - (tableStep * engine->noteFrequencies[60] + voice.osc3Output * 50.0f);
+        float error = osc(0).phase[0] - before - (tableStep * engine->noteFrequencies[60] + osc3Output * 50.0f);
         error -= 4096.0f * std::round(error / 4096.0f);
         ASSERT_NEAR(error, 0.0f, 1e-2) << "sample " << i;
     }
@@ -546,10 +553,10 @@ TEST_P(OscillatorExtremes, SyncAndFmStayFiniteAndRecover)
         }
         ASSERT_TRUE(std::isfinite(out1) && std::abs(out1) < 20.0f) << c.what << ", sample " << i << ": " << out1;
         ASSERT_TRUE(std::isfinite(out2) && std::abs(out2) < 20.0f) << c.what << ", sample " << i;
-        ASSERT_TRUE(std::isfinite(voice.osc3Output) && std::abs(voice.osc3Output) < 20.0f) << c.what << ", sample " << i;
-        for (const float phase : { voice.osc1Phase, voice.osc1UnisonPhaseA, voice.osc1UnisonPhaseB, voice.osc1PulsePhase })
+        ASSERT_TRUE(std::isfinite(osc(2).out[0]) && std::abs(osc(2).out[0]) < 20.0f) << c.what << ", sample " << i;
+        for (const float phase : { osc(0).phase[0], osc(0).phaseA[0], osc(0).phaseB[0], osc(0).pulsePhase[0] })
             ASSERT_TRUE(phase >= 0.0f && phase < top) << c.what << ", sample " << i << ": " << phase;
-        for (const float phase : { voice.osc2Phase, voice.osc3Phase, voice.osc2UnisonPhaseA, voice.osc3UnisonPhaseB })
+        for (const float phase : { osc(1).phase[0], osc(2).phase[0], osc(1).phaseA[0], osc(2).phaseB[0] })
             ASSERT_TRUE(phase >= 0.0f && phase < 4096.0f) << c.what << ", sample " << i << ": " << phase;
     }
 

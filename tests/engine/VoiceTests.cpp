@@ -113,7 +113,8 @@ TEST(PolyNoteStart, AFreeVoiceStartsFromSilenceAtTheNotesPitch)
     auto engine = makeEngine();
     setParameters(*engine, { { param::LFO_2, 0.5f }, { param::ENV1_2, 1 }, { param::ENV1_3, 50 }, { param::ENV1_4, 1 } });
     auto& voice = engine->voices[0];
-    voice.osc1Phase = voice.ampLevel = voice.lfoPhase = 0.3f;
+    float& osc1Phase = engine->voiceLanes.oscillators[0].phase[0];
+    osc1Phase = voice.ampLevel = voice.lfoPhase = 0.3f;
 
     engine->noteOnPoly(69, 64);
 
@@ -122,7 +123,7 @@ TEST(PolyNoteStart, AFreeVoiceStartsFromSilenceAtTheNotesPitch)
     EXPECT_EQ(voice.osc2NoteIndex, 69);
     EXPECT_EQ(voice.osc3BaseNote, 69);
     EXPECT_FLOAT_EQ(voice.osc1Frequency, 440.0f);
-    EXPECT_EQ(voice.osc1Phase, 0.0f);
+    EXPECT_EQ(osc1Phase, 0.0f);
     EXPECT_EQ(voice.ampLevel, 0.0f);
     EXPECT_EQ(voice.lfoPhase, 0.0f);
     EXPECT_EQ(voice.ampState, Attack);
