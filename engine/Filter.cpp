@@ -1,9 +1,7 @@
 #include "Filter.h"
 
 #include "FastMath.h"
-#include "SampleInputs.h"
 #include "SynthEngine.h"
-#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,31 +78,32 @@ float knobOctaves(float knob) noexcept
 
 // The filter inputs for a filter called on its own: the stored values as they are now and
 // the engine's own modulation amount.
-SampleInputs currentFilterInputs(SynthEngine& engine) noexcept
+FilterInputs currentFilterInputs(SynthEngine& engine) noexcept
 {
     engine.refreshSnapshot();
-    SampleInputs in;
-    in.sampleRate = engine.sampleRate();
+    FilterInputs in;
     prepareFilterInputs(in, engine, engine.effectiveModAmount);
     return in;
 }
 } // namespace
 
-void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
+void prepareFilterInputs(FilterInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
 {
     const float* stored = engine.snapshot;
+    in.sampleRate = engine.sampleRate();
     float depth = effectiveModAmount * 0.01f;
     if (stored[param::AFTERTOUCH_1] == 4.0f)
         depth += engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
-    in.filterDepth = depth;
-    in.filterLfoAmount = stored[param::LFODEST_2];
+    in.depth = depth;
+    in.lfoAmount = stored[param::LFODEST_2];
     in.velocityOctaves = stored[param::VELOCITY_2] * engine.lastVelocity * 0.001f;
     in.aftertouchOctaves = engine.smoothedChannelPressure * stored[param::AFTERTOUCH_2] * 0.001f;
     in.tracking = static_cast<int>(stored[param::TRACKING]);
     in.twoStageLowPass = stored[param::FILTER_TYPE] == 1.0f;
+    in.highPassOn = stored[param::HP_SWITCH] == 1.0f;
 
     // What sets the two filters apart: knob, envelope amount, routing, ceiling and resonance.
-    const auto prepare = [stored](SampleInputs::Filter& f, bool lowPass, float knob, float envelopeAmount,
+    const auto prepare = [stored](FilterInputs::Filter& f, bool lowPass, float knob, float envelopeAmount,
                                   float maximum, float inverseQ) {
         f.knobOctaves = knobOctaves(knob);
         f.envelopeAmount = envelopeAmount;
@@ -125,18 +124,16 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
 
 namespace
 {
-using LaneFloats = float[maxVoiceLanes];
-
 // The cutoff of one filter in every lane: the octave terms on top of the knob and the
 // tracking, through powf, limited to 20 Hz .. the filter's maximum. A lane whose working LFO
 // rate has stopped sees neither LFO nor depth. Like the oscillators, the loops run over whole
-// vectors of lanes (VoiceLanes.h); powf runs for the sounding lanes only.
+// vectors of lanes (Lanes.h); powf runs for the sounding lanes only.
 template <int lanes>
-KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob,
+KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const FilterInputs& in, const FilterInputs::Filter& f, float knob,
                  const SoundingVoices& sounding) noexcept
 {
     alignas(32) LaneFloats exponent;
-    const float filterDepth = in.filterDepth, lfoAmount = in.filterLfoAmount;
+    const float filterDepth = in.depth, lfoAmount = in.lfoAmount;
     const float velocityOctaves = in.velocityOctaves, aftertouchOctaves = in.aftertouchOctaves;
     const float envelopeAmount = f.envelopeAmount;
     const bool lfoRouted = f.lfoRouted, velocityRouted = f.velocityRouted, aftertouchRouted = f.aftertouchRouted;
@@ -201,7 +198,7 @@ namespace
 // One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
 // filter's inverse Q, and the first stage run on F.signal in place.
 template <int lanes, typename CoefficientRule>
-KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f,
+KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, const FilterInputs::Filter& f,
                                         BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
                                         const SoundingVoices& sounding) noexcept
 {
@@ -222,7 +219,7 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, 
 }
 
 template <int lanes>
-KESTAVON_ALWAYS_INLINE void lowPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
+KESTAVON_ALWAYS_INLINE void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     auto& k = F.lowPass;
     filterLanes<lanes>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
@@ -232,13 +229,13 @@ KESTAVON_ALWAYS_INLINE void lowPassLanes(FilterLanes& F, const SampleInputs& in,
 }
 
 template <int lanes>
-KESTAVON_ALWAYS_INLINE void highPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
+KESTAVON_ALWAYS_INLINE void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     filterLanes<lanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, sounding);
 }
 } // namespace
 
-KESTAVON_LANE_LOOPS void lowPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
+KESTAVON_LANE_LOOPS void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     if (sounding.width == vectorLanes)
         lowPassLanes<vectorLanes>(F, in, sounding);
@@ -246,7 +243,7 @@ KESTAVON_LANE_LOOPS void lowPassLanes(FilterLanes& F, const SampleInputs& in, co
         lowPassLanes<maxVoiceLanes>(F, in, sounding);
 }
 
-KESTAVON_LANE_LOOPS void highPassLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
+KESTAVON_LANE_LOOPS void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     if (sounding.width == vectorLanes)
         highPassLanes<vectorLanes>(F, in, sounding);
@@ -254,16 +251,15 @@ KESTAVON_LANE_LOOPS void highPassLanes(FilterLanes& F, const SampleInputs& in, c
         highPassLanes<maxVoiceLanes>(F, in, sounding);
 }
 
-void SynthVoice::prepareFilters(VoiceLanes& lanes, int lane) noexcept
+void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
 {
-    auto& F = lanes.filters;
-    F.envelopeValue[lane] = filterEnvelopeValue;
-    F.lfo[lane] = lfoOutput;
-    F.lfoRate[lane] = parentEngine->lfoRate;
-    F.tracking[lane] = osc1Frequency;
+    F.envelopeValue[lane] = voice.filterEnvelope.value;
+    F.lfo[lane] = voice.lfo.output;
+    F.lfoRate[lane] = voice.parentEngine->lfoRate;
+    F.tracking[lane] = voice.oscillators[0].frequency;
 }
 
-KESTAVON_LANE_LOOPS void trackingLanes(FilterLanes& F, const SampleInputs& in, const SoundingVoices& sounding) noexcept
+KESTAVON_LANE_LOOPS void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     if (sounding.width == vectorLanes)
         trackingLanes<vectorLanes>(F, in.tracking);
@@ -282,18 +278,18 @@ SoundingVoices onlyVoice(const SynthVoice& voice) noexcept
 }
 } // namespace
 
-float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
+float filterCutoff(SynthVoice& voice, float knob, bool lowPass) noexcept
 {
-    auto& engine = *parentEngine;
+    auto& engine = *voice.parentEngine;
     const auto in = currentFilterInputs(engine);
     auto& F = engine.voiceLanes.filters;
-    const auto one = onlyVoice(*this);
-    prepareFilters(engine.voiceLanes, one.voice[0]);
+    const auto one = onlyVoice(voice);
+    prepareFilters(voice, one.voice[0], F);
     trackingLanes(F, in, one);
     if (one.width == vectorLanes)
-        cutoffLanes<vectorLanes>(F, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), one);
+        cutoffLanes<vectorLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
     else
-        cutoffLanes<maxVoiceLanes>(F, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), one);
+        cutoffLanes<maxVoiceLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
     return F.cutoff[one.voice[0]];
 }
 
@@ -307,7 +303,7 @@ float runOneFilter(SynthVoice& voice, float x, bool lowPass) noexcept
     auto& F = engine.voiceLanes.filters;
     const auto one = onlyVoice(voice);
     const int lane = one.voice[0];
-    voice.prepareFilters(engine.voiceLanes, lane);
+    prepareFilters(voice, lane, F);
     trackingLanes(F, in, one);
     F.signal[lane] = x;
     if (lowPass)
@@ -318,14 +314,14 @@ float runOneFilter(SynthVoice& voice, float x, bool lowPass) noexcept
 }
 } // namespace
 
-float SynthVoice::lowPassFilter(float x) noexcept
+float lowPassFilter(SynthVoice& voice, float x) noexcept
 {
-    return runOneFilter(*this, x, true);
+    return runOneFilter(voice, x, true);
 }
 
-float SynthVoice::highPassFilter(float x) noexcept
+float highPassFilter(SynthVoice& voice, float x) noexcept
 {
-    return runOneFilter(*this, x, false);
+    return runOneFilter(voice, x, false);
 }
 
 } // namespace kestavon

@@ -1,8 +1,6 @@
 #include "Oscillator.h"
 
-#include "SampleInputs.h"
 #include "SynthEngine.h"
-#include "VoiceLanes.h"
 
 #include <cmath>
 
@@ -24,41 +22,8 @@ namespace
 {
 using namespace oscillator;
 
-// The three oscillators share one algorithm; this binds it to one oscillator's fields and
-// to what sets the oscillators apart. Built where it is used, so that the references fold
-// into fixed offsets into the voice.
-struct OscillatorSlot
-{
-    float& frequency;
-    int32_t& glideCounter;
-    int32_t& noteIndex;
-    int32_t& baseNote;
-    DriftGenerator& driftMain;
-    DriftGenerator& driftA;
-    DriftGenerator& driftB;
-    const float& mix;
-};
-
 // Selector values 0..6 select {1,2,3}, {1}, {2}, {3}, {1,2}, {2,3}, {1,3}.
 constexpr unsigned oscillatorSelectors[3] = { 0b1010011, 0b0110101, 0b1101001 };
-
-KESTAVON_ALWAYS_INLINE OscillatorSlot slot1(SynthVoice& v) noexcept
-{
-    return { v.osc1Frequency, v.osc1GlideCounter, v.osc1NoteIndex, v.osc1BaseNote,
-             v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, v.parentEngine->workingMix1 };
-}
-
-KESTAVON_ALWAYS_INLINE OscillatorSlot slot2(SynthVoice& v) noexcept
-{
-    return { v.osc2Frequency, v.osc2GlideCounter, v.osc2NoteIndex, v.osc2BaseNote,
-             v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, v.parentEngine->workingMix2 };
-}
-
-KESTAVON_ALWAYS_INLINE OscillatorSlot slot3(SynthVoice& v) noexcept
-{
-    return { v.osc3Frequency, v.osc3GlideCounter, v.osc3NoteIndex, v.osc3BaseNote,
-             v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, v.parentEngine->workingMix3 };
-}
 
 inline int truncated(float value) noexcept
 {
@@ -128,8 +93,7 @@ float stepDriftAtNote(DriftGenerator& g, SynthEngine& e, int note) noexcept
 
 // Moves the note index and frequency toward the coarse-tuned base note: in semitone steps
 // of a fixed number of samples when gliding, at once otherwise.
-KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
-                                       int coarse) noexcept
+KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, OscillatorVoice& o, const OscillatorInputs& in, int coarse) noexcept
 {
     auto& e = *v.parentEngine;
     int target = coarse + o.baseNote;
@@ -143,7 +107,7 @@ KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, c
     if (!gliding)
     {
         // A mono voice fading out for a new note keeps its old pitch until the fade ends.
-        if (e.activeVoiceLimit > 1 || v.ampState != StealFade)
+        if (e.activeVoiceLimit > 1 || v.amp.state != StealFade)
         {
             o.noteIndex = target;
             o.frequency = e.noteFrequencies[target];
@@ -199,10 +163,12 @@ enum class Role
 // worked out there (tuneLanes). The drift generators step in the order main, (oscillator 2's
 // main again for sync), A, B, as the increments use them.
 template <Role role>
-KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
-                                              const SampleInputs::Oscillator& own, OscillatorLanes& L, int lane,
+KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorInputs& in, OscillatorLanes& L, int lane,
                                               const OscillatorLanes& masterLanes) noexcept
 {
+    constexpr int index = static_cast<int>(role);
+    OscillatorVoice& o = v.oscillators[index];
+    const OscillatorInputs::Own& own = in.osc[index];
     auto& e = *v.parentEngine;
     const float* const notes = e.noteFrequencies;
     const float sampleRate = e.sampleRate();
@@ -217,7 +183,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
     const float next = notes[clampNote(note + 1)];
     const float bound = driftBound(next - here, in.vintage);
 
-    L.lfo[lane] = v.lfoOutput;
+    L.lfo[lane] = v.lfo.output;
     L.note[lane] = note;
     L.noteHz[lane] = o.frequency;
     L.here[lane] = here;
@@ -230,7 +196,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
     if (role == Role::modulated && in.sync > 0.5f)
     {
         const float masterSemitone = masterLanes.next[lane] - masterLanes.here[lane];
-        L.masterDrift[lane] = stepDrift(v.osc2DriftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
+        L.masterDrift[lane] = stepDrift(v.oscillators[1].driftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
     }
 
     if (own.unison > 0.0f)
@@ -239,7 +205,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
         L.driftB[lane] = stepDrift(o.driftB, e, sampleRate, bound);
     }
 
-    L.mix[lane] = o.mix;
+    L.mix[lane] = e.workingMix[index];
 }
 
 // For oscillator 1 rendered on its own with sync, what oscillator 2's voice step would leave
@@ -247,16 +213,13 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
 void prepareMasterOnItsOwn(const SynthVoice& v, OscillatorLanes& L, int lane, int bendOffset) noexcept
 {
     const float* const notes = v.parentEngine->noteFrequencies;
-    const int m = v.osc2NoteIndex;
+    const int m = v.oscillators[1].noteIndex;
     L.note[lane] = m;
-    L.noteHz[lane] = v.osc2Frequency;
+    L.noteHz[lane] = v.oscillators[1].frequency;
     L.here[lane] = notes[clampNote(m)];
     L.next[lane] = notes[clampNote(m + 1)];
     L.bendEnd[lane] = notes[clampNote(m + bendOffset)];
 }
-
-using LaneFloats = float[maxVoiceLanes];
-using LaneInts = int32_t[maxVoiceLanes];
 
 // Lane loops compute every alternative and then pick one, so that the compiler can keep
 // them branch-free (it never runs an arithmetic operation the source does not run).
@@ -353,7 +316,7 @@ inline void prefetchLanes(const float* waveTable, const int32_t* table, const fl
 // note of the tables read. Oscillator 1 adds oscillator 2's frequency (tuned before it) for
 // sync.
 template <Role role, int lanes>
-KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, float fineTune,
+KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const OscillatorInputs& in, float fineTune,
                                       const OscillatorLanes& masterLanes) noexcept
 {
     const float bend = in.bend;
@@ -378,8 +341,8 @@ KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Os
 // amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
 // phase updates and the table reads. Reads use the phases from before this sample's update.
 template <Role role, int lanes>
-KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
-                                               const SampleInputs::Oscillator& own, const float* waveTable,
+KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const OscillatorInputs& in,
+                                               const OscillatorInputs::Own& own, const float* waveTable,
                                                const OscillatorLanes& masterLanes, const float* fmSource,
                                                const SoundingVoices& sounding) noexcept
 {
@@ -570,23 +533,22 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleI
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
 // and the engine's own modulation amount.
-SampleInputs currentOscillatorInputs(SynthEngine& e) noexcept
+OscillatorInputs currentOscillatorInputs(SynthEngine& e) noexcept
 {
     e.refreshSnapshot();
-    SampleInputs in;
-    prepareOscillatorInputs(in.oscillators, e, e.effectiveModAmount);
+    OscillatorInputs in;
+    prepareOscillatorInputs(in, e, e.effectiveModAmount);
     return in;
 }
 
 // One oscillator of one voice, on its own (the single-oscillator operations), in the voice's lane.
 template <Role role, int lanes>
-float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, const SoundingVoices& one) noexcept
+float renderOneOscillator(SynthVoice& v, const SoundingVoices& one) noexcept
 {
     auto& e = *v.parentEngine;
     const int lane = one.voice[0];
     constexpr int index = static_cast<int>(role);
-    const auto inputs = currentOscillatorInputs(e);
-    const auto& in = inputs.oscillators;
+    const auto in = currentOscillatorInputs(e);
     auto& L = e.voiceLanes.oscillators[index];
     auto& master = e.voiceLanes.oscillators[1];
     if (role == Role::modulated && in.sync > 0.5f)
@@ -594,22 +556,22 @@ float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, const Sounding
         prepareMasterOnItsOwn(v, master, lane, in.bendOffset);
         tuneLanes<Role::plain, lanes>(master, in, in.osc[1].fineTune, master);
     }
-    prepareOscillator<role>(v, o, in, in.osc[index], L, lane, master);
+    prepareOscillator<role>(v, in, L, lane, master);
     runOscillatorLanes<role, lanes>(L, in, in.osc[index], e.waveTable, master, e.voiceLanes.oscillators[2].out, one);
     return L.out[lane];
 }
 
 template <Role role>
-float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o) noexcept
+float renderOneOscillator(SynthVoice& v) noexcept
 {
     SoundingVoices one;
     one.add(v.lane());
-    return one.width == vectorLanes ? renderOneOscillator<role, vectorLanes>(v, o, one)
-                                    : renderOneOscillator<role, maxVoiceLanes>(v, o, one);
+    return one.width == vectorLanes ? renderOneOscillator<role, vectorLanes>(v, one)
+                                    : renderOneOscillator<role, maxVoiceLanes>(v, one);
 }
 } // namespace
 
-void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e, float effectiveModAmount) noexcept
+void prepareOscillatorInputs(OscillatorInputs& in, const SynthEngine& e, float effectiveModAmount) noexcept
 {
     const float* stored = e.snapshot;
     float depth = effectiveModAmount * 0.01f;
@@ -652,83 +614,103 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
     in.glideMode = truncated(stored[param::GLIDE_MODE]);
 }
 
-void SynthVoice::prepareOscillators(const SampleInputs& inputs, VoiceLanes& lanes, int lane) noexcept
+void prepareOscillators(SynthVoice& voice, int lane, const OscillatorInputs& in, OscillatorLanes (&lanes)[3]) noexcept
 {
-    const auto& in = inputs.oscillators;
-    auto& master = lanes.oscillators[1];
-    prepareOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2], lanes.oscillators[2], lane, master);
-    prepareOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1], master, lane, master);
-    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane, master);
+    auto& master = lanes[1];
+    prepareOscillator<Role::fmSource>(voice, in, lanes[2], lane, master);
+    prepareOscillator<Role::plain>(voice, in, master, lane, master);
+    prepareOscillator<Role::modulated>(voice, in, lanes[0], lane, master);
 }
 
 namespace
 {
 template <int lanes>
-KESTAVON_ALWAYS_INLINE void renderOscillators(VoiceLanes& voiceLanes, const SampleInputs::Oscillators& in,
-                                              const float* waveTable) noexcept
+KESTAVON_ALWAYS_INLINE void renderOscillators(OscillatorLanes (&oscillators)[3], const OscillatorInputs& in,
+                                              const float* waveTable, const SoundingVoices& sounding) noexcept
 {
-    auto& osc1 = voiceLanes.oscillators[0];
-    auto& osc2 = voiceLanes.oscillators[1];
-    auto& osc3 = voiceLanes.oscillators[2];
-    const SoundingVoices& sounding = voiceLanes.sounding;
+    auto& osc1 = oscillators[0];
+    auto& osc2 = oscillators[1];
+    auto& osc3 = oscillators[2];
     runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, sounding);
     runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, sounding);
     runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, sounding);
 }
 } // namespace
 
-KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable) noexcept
+KESTAVON_LANE_LOOPS void renderOscillatorLanes(OscillatorLanes (&lanes)[3], const OscillatorInputs& in,
+                                               const float* waveTable, const SoundingVoices& sounding) noexcept
 {
     // A loop of a fixed length compiles to straight vector code, without the remainder loops
     // and checks that an open count needs.
-    if (lanes.sounding.width == vectorLanes)
-        renderOscillators<vectorLanes>(lanes, inputs.oscillators, waveTable);
+    if (sounding.width == vectorLanes)
+        renderOscillators<vectorLanes>(lanes, in, waveTable, sounding);
     else
-        renderOscillators<maxVoiceLanes>(lanes, inputs.oscillators, waveTable);
+        renderOscillators<maxVoiceLanes>(lanes, in, waveTable, sounding);
 }
 
-float SynthVoice::renderOscillator1() noexcept
+float renderOscillator1(SynthVoice& voice) noexcept
 {
-    return renderOneOscillator<Role::modulated>(*this, slot1(*this));
+    return renderOneOscillator<Role::modulated>(voice);
 }
 
-float SynthVoice::renderOscillator2() noexcept
+float renderOscillator2(SynthVoice& voice) noexcept
 {
-    return renderOneOscillator<Role::plain>(*this, slot2(*this));
+    return renderOneOscillator<Role::plain>(voice);
 }
 
-float SynthVoice::renderOscillator3() noexcept
+float renderOscillator3(SynthVoice& voice) noexcept
 {
-    const float out = renderOneOscillator<Role::fmSource>(*this, slot3(*this));
-    return truncated(parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : out;
+    const float out = renderOneOscillator<Role::fmSource>(voice);
+    return truncated(voice.parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : out;
 }
 
-float SynthVoice::driftOsc1A() noexcept { return stepDriftAtNote(osc1DriftA, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc1B() noexcept { return stepDriftAtNote(osc1DriftB, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc1C() noexcept { return stepDriftAtNote(osc1DriftMain, *parentEngine, osc1NoteIndex); }
-
-void SynthVoice::startOscillators(int note, bool resetPhases) noexcept
+float driftOsc1A(SynthVoice& voice) noexcept
 {
-    osc1NoteIndex = osc1BaseNote = note;
-    osc2NoteIndex = osc2BaseNote = note;
-    osc3NoteIndex = osc3BaseNote = note;
-    osc1Frequency = osc2Frequency = osc3Frequency = noteFrequency(*parentEngine, note);
+    auto& o = voice.oscillators[0];
+    return stepDriftAtNote(o.driftA, *voice.parentEngine, o.noteIndex);
+}
+
+float driftOsc1B(SynthVoice& voice) noexcept
+{
+    auto& o = voice.oscillators[0];
+    return stepDriftAtNote(o.driftB, *voice.parentEngine, o.noteIndex);
+}
+
+float driftOsc1C(SynthVoice& voice) noexcept
+{
+    auto& o = voice.oscillators[0];
+    return stepDriftAtNote(o.driftMain, *voice.parentEngine, o.noteIndex);
+}
+
+void startOscillators(SynthVoice& voice, int note, bool resetPhases) noexcept
+{
+    SynthEngine& engine = *voice.parentEngine;
+    for (auto& o : voice.oscillators)
+    {
+        o.noteIndex = o.baseNote = note;
+        o.frequency = noteFrequency(engine, note);
+    }
     if (resetPhases)
-        for (auto& lanes : parentEngine->voiceLanes.oscillators)
-            lanes.phase[lane()] = 0.0f;
-    restartOscillatorDrift();
+        for (auto& lanes : engine.voiceLanes.oscillators)
+            lanes.phase[voice.lane()] = 0.0f;
+    restartOscillatorDrift(voice);
 }
 
-void SynthVoice::setOscillatorBaseNotes(int note) noexcept
+void setOscillatorBaseNotes(SynthVoice& voice, int note) noexcept
 {
-    osc1BaseNote = osc2BaseNote = osc3BaseNote = note;
-    if (parentEngine->stored(param::OUTPUT_1) > 0.0f)
-        osc1GlideCounter = osc2GlideCounter = osc3GlideCounter = 0;
+    const bool glides = voice.parentEngine->stored(param::OUTPUT_1) > 0.0f;
+    for (auto& o : voice.oscillators)
+    {
+        o.baseNote = note;
+        if (glides)
+            o.glideCounter = 0;
+    }
 }
 
-void SynthVoice::restartOscillatorDrift() noexcept
+void restartOscillatorDrift(SynthVoice& voice) noexcept
 {
-    osc1DriftMain.rate = osc2DriftMain.rate = osc3DriftMain.rate = 1.0f;
+    for (auto& o : voice.oscillators)
+        o.driftMain.rate = 1.0f;
 }
 
 } // namespace kestavon

@@ -157,7 +157,7 @@ int pitchBendRangeFor(float storedPitchBend) noexcept
 void SynthEngine::resetVoiceModulation() noexcept
 {
     for (auto& voice : voices)
-        voice.resetVoiceLfo();
+        resetVoiceLfo(voice);
 }
 
 void SynthEngine::resetAllVoices() noexcept
@@ -172,9 +172,9 @@ void SynthEngine::resetAllVoices() noexcept
 
     for (auto& voice : voices)
     {
-        voice.ampState = KillFade;
-        voice.filterState = KillFade;
-        voice.resetVoiceLfo();
+        voice.amp.state = KillFade;
+        voice.filterEnvelope.state = KillFade;
+        resetVoiceLfo(voice);
     }
 }
 

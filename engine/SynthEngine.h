@@ -2,11 +2,8 @@
 
 #include "Delay.h"
 #include "EngineParameters.h"
-#include "Filter.h"
-#include "SampleInputs.h"
 #include "Scope.h"
 #include "SynthVoice.h"
-#include "VoiceLanes.h"
 #include "WaveTableSets.h"
 
 #include <atomic>
@@ -17,7 +14,10 @@ namespace kestavon
 
 // The synthesis engine: every piece of synthesis state in one fixed-size object that
 // allocates nothing after construction. It is large (it holds a copy of a wave-table set),
-// so its owner keeps it on the heap.
+// so its owner keeps it on the heap. Its parts: the parameter block (stored, smoothed and
+// working values), the note handling (Voices.cpp), the voices and their lanes (SynthVoice.h,
+// one header per stage), the sample (Render.cpp), the stereo delay (Delay.h) and the
+// oscilloscope capture (Scope.h).
 //
 // Threads: rendering, the note operations and the block-start writes run on the audio
 // thread. setParameter may run on any thread: it stores single values atomically and turns
@@ -75,11 +75,9 @@ public:
     void midiTableInit() noexcept;
     int pitchBendRange() const noexcept;
 
-    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
-    // and controller values (Render.cpp).
-    void prepareSampleInputs() noexcept;
-
+    // Sends every voice into its kill fade, empties the held keys and clears the delay.
     void resetAllVoices() noexcept;
+    // resetVoiceLfo on every voice.
     void resetVoiceModulation() noexcept;
 
     // ---- a block of audio: its notes, then its samples (Voices.cpp), audio thread ----
@@ -118,12 +116,18 @@ public:
     // Restarts the generator from a fixed seed, for repeatable renders (tests, offline renders).
     void seedRandom(uint64_t seed) noexcept;
 
+    // ---- one sample (Render.cpp), audio thread ----
+
     // One stereo sample into outputLeft / outputRight: voices, smoothing, oscilloscope, delay,
-    // width, volume and the output guard (Render.cpp).
+    // width, volume and the output guard.
     void renderSample() noexcept;
 
+    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
+    // and controller values.
+    void prepareSampleInputs() noexcept;
+
     // Renders the sounding voices of this sample (voiceLanes.sounding) from sampleInputs, adding
-    // each to left, right and sum in voice order.
+    // each to left, right and sum in voice order: the path of a note through every stage.
     void renderVoices(float& left, float& right, float& sum) noexcept;
 
     // Feeds the oscilloscope (scope) one sample of the voices' sum, with the scales and trigger
@@ -151,8 +155,8 @@ public:
 
     uint32_t rngState[4] = {};
 
-    // The stored values as the audio thread renders with them, and what the voices of the
-    // current sample read (SampleInputs.h).
+    // The stored values as the audio thread renders with them, what the voices of the current
+    // sample read, and the lanes they render in (SynthVoice.h).
     float snapshot[numEngineParameters] = {};
     SampleInputs sampleInputs;
     VoiceLanes voiceLanes;
@@ -173,7 +177,10 @@ public:
     };
     OscillatorSmoothing smoothedOsc[3] = { { 1.0f, 0, 0 }, { 1.0f, 0, 0 }, { 1.0f, 0, 0 } };
 
-    float workingMix1 = 0, workingMix2 = 0, workingMix3 = 0, workingNoise = 0, workingNoiseFreq = 0;
+    // The working levels the oscillators (MIX_1, MIX_2, MIX_4) and the noise (NOISE,
+    // NOISE_FREQ) read; each voice sets them from the stored values after its own step.
+    float workingMix[3] = {};
+    float workingNoise = 0, workingNoiseFreq = 0;
 
     float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0;
 

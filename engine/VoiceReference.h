@@ -15,7 +15,6 @@
 #include "FastMath.h"
 #include "Filter.h"
 #include "Oscillator.h"
-#include "SampleInputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +71,7 @@ struct Tuning
     int tableNote;        // the note whose tables are read: an upward bend reads the note it bends toward
 };
 
-inline Tuning tune(const float* notes, int note, float glided, float fineTune, const SampleInputs::Oscillators& in)
+inline Tuning tune(const float* notes, int note, float glided, float fineTune, const OscillatorInputs& in)
 {
     const float here = noteHz(notes, note), next = noteHz(notes, note + 1);
     const float bendEnd = noteHz(notes, note + in.bendOffset);
@@ -83,7 +82,7 @@ inline Tuning tune(const float* notes, int note, float glided, float fineTune, c
 }
 
 // The LFO's pitch term, in table samples per sample.
-inline float lfoPitch(float toNextNote, float lfo, const SampleInputs::Oscillators& in)
+inline float lfoPitch(float toNextNote, float lfo, const OscillatorInputs& in)
 {
     return toNextNote * in.depth * in.lfoPitchRate * lfo * in.lfoPitchAmount * 0.01f;
 }
@@ -132,10 +131,10 @@ inline float pulsePhase(float phase, float pulseOffset, int segment)
 // level and the LFO's amplitude modulation, with its phases moved on. fm is oscillator 3's
 // sample of this sample (oscillator 1's linear FM), master oscillator 2 for hard sync.
 inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhases& phases,
-                              const SampleInputs::Oscillators& in, const float* notes, const float* waveTable,
+                              const OscillatorInputs& in, const float* notes, const float* waveTable,
                               float fm, const SyncSource& master)
 {
-    const SampleInputs::Oscillator& own = in.osc[n];
+    const OscillatorInputs::Own& own = in.osc[n];
     const bool first = n == 0;
     const float lfo = step.lfo;
 
@@ -261,14 +260,14 @@ inline float trackingOctaves(float osc1Frequency, int tracking)
 // A filter's cutoff in Hz: its knob, the key tracking and the modulation in octaves, through
 // powf, held between 20 Hz and the filter's ceiling. Once the working LFO rate has stopped, the
 // filter sees neither LFO nor depth.
-inline float cutoff(const SampleInputs& in, const SampleInputs::Filter& f, const FilterStep& step)
+inline float cutoff(const FilterInputs& in, const FilterInputs::Filter& f, const FilterStep& step)
 {
     const bool stopped = step.lfoRate <= 0.0f;
-    const float depth = stopped ? 0.0f : in.filterDepth;
+    const float depth = stopped ? 0.0f : in.depth;
     const float lfo = stopped ? 0.0f : step.lfo;
     float octaves = f.envelopeAmount * step.envelope;
     if (f.lfoRouted)
-        octaves += depth * lfo * in.filterLfoAmount * 0.1f;
+        octaves += depth * lfo * in.lfoAmount * 0.1f;
     if (f.velocityRouted)
         octaves += in.velocityOctaves;
     if (f.aftertouchRouted)
@@ -296,7 +295,7 @@ inline float runStage(const Biquad& k, float x, BiquadHistory& h)
 
 // The coefficients of a filter at a cutoff, from the cookbook with the filters' polynomial
 // sine and cosine.
-inline Biquad coefficients(const SampleInputs& in, const SampleInputs::Filter& f, float cutoffHz, bool lowPass)
+inline Biquad coefficients(const FilterInputs& in, const FilterInputs::Filter& f, float cutoffHz, bool lowPass)
 {
     const double angle = filterAngle(cutoffHz, in.sampleRate);
     const double alpha = filterSine(angle) * static_cast<double>(f.inverseQ) * 0.5;
@@ -309,7 +308,7 @@ inline Biquad coefficients(const SampleInputs& in, const SampleInputs::Filter& f
 }
 
 // The low-pass on x: one stage, or two on the same coefficients in 24 dB mode.
-inline float lowPass(float x, const SampleInputs& in, const FilterStep& step, BiquadHistory& stage1,
+inline float lowPass(float x, const FilterInputs& in, const FilterStep& step, BiquadHistory& stage1,
                      BiquadHistory& stage2)
 {
     const Biquad k = coefficients(in, in.lowPass, cutoff(in, in.lowPass, step), true);
@@ -317,7 +316,7 @@ inline float lowPass(float x, const SampleInputs& in, const FilterStep& step, Bi
     return in.twoStageLowPass ? runStage(k, y, stage2) : y;
 }
 
-inline float highPass(float x, const SampleInputs& in, const FilterStep& step, BiquadHistory& stage)
+inline float highPass(float x, const FilterInputs& in, const FilterStep& step, BiquadHistory& stage)
 {
     return runStage(coefficients(in, in.highPass, cutoff(in, in.highPass, step), false), x, stage);
 }

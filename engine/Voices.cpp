@@ -1,6 +1,7 @@
-#include "Envelope.h"
+// Note handling: the note events of a block, voice choice and note starts, the held keys of
+// the mono modes, and the scatter pan.
+
 #include "FastMath.h"
-#include "Lfo.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -30,18 +31,18 @@ bool playsKey(const SynthVoice& voice, float note) noexcept
 // What every note start ends with: a new stereo position and the LFO start delay.
 void startNoteTail(SynthVoice& voice) noexcept
 {
-    voice.randomizeScatterPan();
-    voice.lfoDelayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate();
+    randomizeScatterPan(voice);
+    voice.lfo.delayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate();
 }
 
 void clearLfoCycle(SynthVoice& voice) noexcept
 {
-    voice.lfoValue = voice.lfoPreviousOutput = voice.lfoOutput = voice.lfoPhase = 0.0f;
+    voice.lfo.value = voice.lfo.previousOutput = voice.lfo.output = voice.lfo.phase = 0.0f;
 }
 
 void setEnvelopeStates(SynthVoice& voice, int32_t state) noexcept
 {
-    voice.ampState = voice.filterState = state;
+    voice.amp.state = voice.filterEnvelope.state = state;
 }
 
 // Poly notes never glide: every oscillator jumps straight to the note. A free voice starts
@@ -49,14 +50,14 @@ void setEnvelopeStates(SynthVoice& voice, int32_t state) noexcept
 void assignPolyNote(SynthVoice& voice, float note, bool freshVoice) noexcept
 {
     voice.key = static_cast<int32_t>(note);
-    voice.startOscillators(voice.key, freshVoice);
+    startOscillators(voice, voice.key, freshVoice);
 }
 
 void releaseVoice(SynthVoice& voice, int32_t state) noexcept
 {
     setEnvelopeStates(voice, state);
-    voice.filterReleaseStart = voice.filterLevel;
-    voice.resetVoiceLfo();
+    voice.filterEnvelope.releaseStart = voice.filterEnvelope.level;
+    resetVoiceLfo(voice);
 }
 } // namespace
 
@@ -96,22 +97,22 @@ void SynthEngine::noteOnPoly(float note, float velocity) noexcept
         // Retrigger from the current levels, whatever stage the voice is in.
         playing->velocityGainTarget = gain;
         setEnvelopeStates(*playing, Attack);
-        playing->resetVoiceLfo();
+        resetVoiceLfo(*playing);
         clearLfoCycle(*playing);
         startNoteTail(*playing);
         return;
     }
 
-    SynthVoice* const free = std::find_if(first, last, [](const SynthVoice& v) { return v.ampState == Off; });
+    SynthVoice* const free = std::find_if(first, last, [](const SynthVoice& v) { return v.amp.state == Off; });
     if (free != last)
     {
         SynthVoice& voice = *free;
         assignPolyNote(voice, note, true);
         voice.velocityGainTarget = gain;
-        voice.setupEnvelopeCoefficients(envelopeTargetRatio);
+        setupEnvelopeCoefficients(voice, envelopeTargetRatio);
         setEnvelopeStates(voice, Attack);
-        voice.resetVoiceLfo();
-        voice.ampLevel = voice.filterLevel = 0.0f;
+        resetVoiceLfo(voice);
+        voice.amp.level = voice.filterEnvelope.level = 0.0f;
         clearLfoCycle(voice);
         startNoteTail(voice);
         return;
@@ -122,9 +123,9 @@ void SynthEngine::noteOnPoly(float note, float velocity) noexcept
 
     // Steal: a releasing voice first, else the first one not already fading out for a
     // steal. When all of them are, the note is dropped.
-    SynthVoice* stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.ampState == Release; });
+    SynthVoice* stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.amp.state == Release; });
     if (stolen == last)
-        stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.ampState != StealFade; });
+        stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.amp.state != StealFade; });
     if (stolen == last)
         return;
 
@@ -132,7 +133,7 @@ void SynthEngine::noteOnPoly(float note, float velocity) noexcept
     assignPolyNote(voice, note, false);
     voice.velocityGainTarget = gain;
     setEnvelopeStates(voice, StealFade);
-    voice.resetVoiceLfo();
+    resetVoiceLfo(voice);
     clearLfoCycle(voice);
     startNoteTail(voice);
 }
@@ -158,19 +159,19 @@ void SynthEngine::noteOnMono(float note, float velocity, int notesHeld) noexcept
             setEnvelopeStates(voice, Release);
         else if (notesHeld == 1)
             setEnvelopeStates(voice, Sustain); // legato: the return to the held key carries on
-        voice.filterReleaseStart = voice.filterLevel;
-        voice.resetVoiceLfo();
+        voice.filterEnvelope.releaseStart = voice.filterEnvelope.level;
+        resetVoiceLfo(voice);
         return;
     }
 
     if (playsKey(voice, note))
     {
-        voice.resetVoiceLfo();
+        resetVoiceLfo(voice);
         if (mono)
         {
             setEnvelopeStates(voice, Attack);
             voice.velocityGainTarget = gain;
-            voice.restartOscillatorDrift();
+            restartOscillatorDrift(voice);
             startNoteTail(voice);
         }
         else if (legatoRestart)
@@ -185,15 +186,15 @@ void SynthEngine::noteOnMono(float note, float velocity, int notesHeld) noexcept
     // A new key moves the base notes only; the oscillators glide or jump there themselves.
     const auto key = static_cast<int32_t>(note);
     voice.key = key;
-    voice.resetVoiceLfo();
-    voice.setOscillatorBaseNotes(key);
+    resetVoiceLfo(voice);
+    setOscillatorBaseNotes(voice, key);
 
     if (mono || legatoRestart)
     {
         voice.velocityGainTarget = gain;
-        voice.setupEnvelopeCoefficients(envelopeTargetRatio);
+        setupEnvelopeCoefficients(voice, envelopeTargetRatio);
         setEnvelopeStates(voice, Attack);
-        voice.resetVoiceLfo();
+        resetVoiceLfo(voice);
         startNoteTail(voice);
     }
 }
@@ -325,7 +326,7 @@ void SynthEngine::renderBlock(float* left, float* right, int samples) noexcept
 {
     for (int i = 0; i < activeVoiceLimit; ++i)
         if (voices[i].isSounding())
-            voices[i].setupEnvelopeCoefficients(envelopeTargetRatio);
+            setupEnvelopeCoefficients(voices[i], envelopeTargetRatio);
 
     for (int i = 0; i < samples; ++i)
     {
@@ -335,34 +336,27 @@ void SynthEngine::renderBlock(float* left, float* right, int samples) noexcept
     }
 }
 
-void SynthVoice::resetVoiceLfo() noexcept
+void randomizeScatterPan(SynthVoice& voice) noexcept
 {
-    lfoOneShotDone = 0;
-    if (parentEngine != nullptr && isOneShotLfoShape(parentEngine->stored(param::LFO_1)))
-        lfoPhase = lfoOutput = lfoValue = 0.0f;
-}
-
-void SynthVoice::randomizeScatterPan() noexcept
-{
-    if (parentEngine->stored(param::PAN) <= 0.5f)
+    if (voice.parentEngine->stored(param::PAN) <= 0.5f)
     {
-        leftGain = rightGain = leftGainTarget = rightGainTarget = centreGain;
+        voice.leftGain = voice.rightGain = voice.leftGainTarget = voice.rightGainTarget = voice.centreGain;
         return;
     }
 
-    auto position = static_cast<int32_t>(parentEngine->nextRandom() % 21u) - 10;
-    if (position == scatterPosition)
+    auto position = static_cast<int32_t>(voice.parentEngine->nextRandom() % 21u) - 10;
+    if (position == voice.scatterPosition)
         position = position == -10 ? position + 1 : position - 1;
-    applyScatterPosition(position);
+    applyScatterPosition(voice, position);
 }
 
-void SynthVoice::applyScatterPosition(int32_t position) noexcept
+void applyScatterPosition(SynthVoice& voice, int32_t position) noexcept
 {
     // Equal-power law through the fast square root: the centre sits at 0.75 on both sides.
-    scatterPosition = position;
+    voice.scatterPosition = position;
     const float x = static_cast<float>(position) * 0.1f;
-    leftGainTarget = fastSqrt((1.0f - x) * 0.5f);
-    rightGainTarget = fastSqrt((x + 1.0f) * 0.5f);
+    voice.leftGainTarget = fastSqrt((1.0f - x) * 0.5f);
+    voice.rightGainTarget = fastSqrt((x + 1.0f) * 0.5f);
 }
 
 } // namespace kestavon

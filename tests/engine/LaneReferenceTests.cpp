@@ -83,18 +83,6 @@ void setHistory(BiquadLanes& h, int v, const BiquadHistory& value)
     h.y2[v] = value.y2;
 }
 
-int& noteIndexOf(SynthVoice& v, int n)
-{
-    int32_t* const fields[3] = { &v.osc1NoteIndex, &v.osc2NoteIndex, &v.osc3NoteIndex };
-    return *fields[n];
-}
-
-float& frequencyOf(SynthVoice& v, int n)
-{
-    float* const fields[3] = { &v.osc1Frequency, &v.osc2Frequency, &v.osc3Frequency };
-    return *fields[n];
-}
-
 struct ReferenceVoice
 {
     ref::OscillatorPhases phases[3];
@@ -127,9 +115,9 @@ protected:
         engine->smoothedHighPassCutoff = engine->stored(param::FILTER_2);
         engine->lastVelocity = 90;
         engine->modWheel = 40;
-        engine->workingMix1 = 7;
-        engine->workingMix2 = 5;
-        engine->workingMix3 = 9;
+        engine->workingMix[0] = 7;
+        engine->workingMix[1] = 5;
+        engine->workingMix[2] = 9;
         engine->activeVoiceLimit = patch.glide ? 1 : SynthEngine::numVoices;
         engine->glideNoteCount = 2;
     }
@@ -142,18 +130,21 @@ protected:
         const int note = between(0, 7) == 0 ? (between(0, 1) == 0 ? 0 : 126) : between(12, 115);
         for (int n = 0; n < 3; ++n)
         {
-            noteIndexOf(v, n) = note;
-            frequencyOf(v, n) = engine->noteFrequencies[note] * uniform(0.97f, 1.03f);
+            v.oscillators[n].noteIndex = note;
+            v.oscillators[n].frequency = engine->noteFrequencies[note] * uniform(0.97f, 1.03f);
             for (int which = 0; which < 6; ++which)
                 phaseOf(lanes.oscillators[n], lane, which) = uniform(0.0f, 4095.9f);
             lanes.oscillators[n].out[lane] = uniform(-1.0f, 1.0f);
         }
-        v.osc1BaseNote = v.osc2BaseNote = v.osc3BaseNote = std::clamp(note + between(-3, 3), 0, 120);
-        for (auto* g : { &v.osc1DriftMain, &v.osc1DriftA, &v.osc1DriftB, &v.osc2DriftMain, &v.osc2DriftA, &v.osc2DriftB,
-                         &v.osc3DriftMain, &v.osc3DriftA, &v.osc3DriftB })
-            *g = { uniform(0.0f, 10.0f), uniform(-0.3f, 0.3f), between(0, 1) };
-        v.lfoOutput = uniform(-1.0f, 1.0f);
-        v.filterEnvelopeValue = uniform(0.0f, 1.0f);
+        const int baseNote = std::clamp(note + between(-3, 3), 0, 120);
+        for (auto& o : v.oscillators)
+        {
+            o.baseNote = baseNote;
+            for (auto* g : { &o.driftMain, &o.driftA, &o.driftB })
+                *g = { uniform(0.0f, 10.0f), uniform(-0.3f, 0.3f), between(0, 1) };
+        }
+        v.lfo.output = uniform(-1.0f, 1.0f);
+        v.filterEnvelope.value = uniform(0.0f, 1.0f);
         auto& F = lanes.filters;
         for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
             setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2) });
@@ -210,27 +201,28 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
         {
             SynthVoice& v = engine->voices[voice];
             for (int n = 0; n < 3; ++n)
-                distanceBeforeGlide[voice][n] = ref::noteHz(engine->noteFrequencies, noteIndexOf(v, n) + 1) - frequencyOf(v, n);
-            v.prepareOscillators(in, lanes, voice);
-            v.prepareFilters(lanes, voice);
+                distanceBeforeGlide[voice][n] =
+                    ref::noteHz(engine->noteFrequencies, v.oscillators[n].noteIndex + 1) - v.oscillators[n].frequency;
+            prepareOscillators(v, voice, in.oscillators, lanes.oscillators);
+            prepareFilters(v, voice, F);
             // The working LFO rate as each voice's LFO step left it: stopped for some.
             F.lfoRate[voice] = between(0, 3) == 0 ? 0.0f : 4.0f;
             lowPassIn[voice] = filterInput();
             highPassIn[voice] = filterInput();
         }
 
-        renderOscillatorLanes(lanes, in, engine->waveTable);
+        renderOscillatorLanes(lanes.oscillators, in.oscillators, engine->waveTable, lanes.sounding);
         for (const int voice : sounding)
             F.signal[voice] = lowPassIn[voice];
-        trackingLanes(F, in, lanes.sounding);
-        lowPassLanes(F, in, lanes.sounding);
+        trackingLanes(F, in.filters, lanes.sounding);
+        lowPassLanes(F, in.filters, lanes.sounding);
         float lowPassOut[SynthEngine::numVoices] = {};
         std::copy(std::begin(F.signal), std::end(F.signal), lowPassOut);
-        if (in.highPassOn)
+        if (in.filters.highPassOn)
         {
             for (const int voice : sounding)
                 F.signal[voice] = highPassIn[voice];
-            highPassLanes(F, in, lanes.sounding);
+            highPassLanes(F, in.filters, lanes.sounding);
         }
 
         for (const int voice : sounding)
@@ -240,15 +232,15 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
             SCOPED_TRACE(::testing::Message() << "sample " << sample << ", voice " << voice);
 
             // Oscillators 3, 2, 1, each from what its voice step handed over.
-            const ref::SyncSource master { noteIndexOf(v, 1), frequencyOf(v, 1), lanes.oscillators[0].masterDrift[voice] };
-            const float mixes[3] = { engine->workingMix1, engine->workingMix2, engine->workingMix3 };
+            const ref::SyncSource master { v.oscillators[1].noteIndex, v.oscillators[1].frequency,
+                                           lanes.oscillators[0].masterDrift[voice] };
             float fm = 0;
             for (int n = 2; n >= 0; --n)
             {
                 OscillatorLanes& L = lanes.oscillators[n];
-                const ref::OscillatorStep step { noteIndexOf(v, n), frequencyOf(v, n), distanceBeforeGlide[voice][n],
-                                                 L.driftMain[voice], L.driftA[voice], L.driftB[voice], v.lfoOutput,
-                                                 mixes[n] };
+                const ref::OscillatorStep step { v.oscillators[n].noteIndex, v.oscillators[n].frequency,
+                                                 distanceBeforeGlide[voice][n], L.driftMain[voice], L.driftA[voice],
+                                                 L.driftB[voice], v.lfo.output, engine->workingMix[n] };
                 r.out[n] = ref::renderOscillator(n, step, r.phases[n], in.oscillators, engine->noteFrequencies,
                                                  engine->waveTable, fm, master);
                 if (n == 2)
@@ -262,11 +254,12 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
                     ASSERT_TRUE(sameBits(refPhases[which], lanePhases[which])) << "oscillator " << n + 1 << ", phase " << which;
             }
 
-            const ref::FilterStep step { v.filterEnvelopeValue, v.lfoOutput, F.lfoRate[voice], v.osc1Frequency };
-            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[voice], in, step, r.lowPass, r.lowPassStage2), lowPassOut[voice]))
+            const ref::FilterStep step { v.filterEnvelope.value, v.lfo.output, F.lfoRate[voice], v.oscillators[0].frequency };
+            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[voice], in.filters, step, r.lowPass, r.lowPassStage2), lowPassOut[voice]))
                 << "low-pass";
-            if (in.highPassOn)
-                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[voice], in, step, r.highPass), F.signal[voice])) << "high-pass";
+            if (in.filters.highPassOn)
+                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[voice], in.filters, step, r.highPass), F.signal[voice]))
+                    << "high-pass";
             const ReferenceVoice now = laneStateOf(voice);
             for (const auto& [laneState, refState] : { std::pair { now.lowPass, r.lowPass }, { now.lowPassStage2, r.lowPassStage2 },
                                                        { now.highPass, r.highPass } })

@@ -49,9 +49,9 @@ TEST_P(EveryKeyMode, AKeyReleasedInTheBlockOfItsPressEndsAtTheNextBlockStart)
     Keyboard keys(GetParam());
     keys.block().on(60).off(60);
     EXPECT_EQ(keys.voice.key, 60);
-    EXPECT_EQ(keys.voice.ampState, Attack);
+    EXPECT_EQ(keys.voice.amp.state, Attack);
     keys.block();
-    EXPECT_EQ(keys.voice.ampState, Release);
+    EXPECT_EQ(keys.voice.amp.state, Release);
     EXPECT_EQ(keys.engine->monoNoteStackTop, -1);
 
     // Pressed, released and pressed again in one block: the first note ends before the second
@@ -62,9 +62,9 @@ TEST_P(EveryKeyMode, AKeyReleasedInTheBlockOfItsPressEndsAtTheNextBlockStart)
         if (v.key == 62 && v.isSounding())
             second = &v;
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->ampState, Attack);
+    EXPECT_EQ(second->amp.state, Attack);
     keys.off(62);
-    EXPECT_EQ(second->ampState, Release) << "a release in a later block acts at once";
+    EXPECT_EQ(second->amp.state, Release) << "a release in a later block acts at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(PolyMonoLegato, EveryKeyMode, ::testing::Values(0.0f, 1.0f, 2.0f));
@@ -122,14 +122,14 @@ TEST(NoteEvents, ReleasingAKeyBelowTheSoundingOneOnlyTakesItOffTheStack)
     {
         Keyboard keys(mode);
         keys.block().on(50).on(55);
-        const int state = keys.voice.ampState;
+        const int state = keys.voice.amp.state;
         keys.block().off(50);
         EXPECT_EQ(keys.held(), (std::vector<int> { 55 })) << mode;
         EXPECT_EQ(keys.voice.key, 55) << mode;
-        EXPECT_EQ(keys.voice.ampState, state) << mode;
+        EXPECT_EQ(keys.voice.amp.state, state) << mode;
 
         keys.off(55);
-        EXPECT_EQ(keys.voice.ampState, Release) << mode;
+        EXPECT_EQ(keys.voice.amp.state, Release) << mode;
         EXPECT_TRUE(keys.held().empty()) << mode;
     }
 }

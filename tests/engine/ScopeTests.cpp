@@ -21,7 +21,7 @@ std::unique_ptr<SynthEngine> makeScopeEngine(float horizontal, float vertical, f
     engine->setParameter(param::V_SCALE, vertical);
     engine->setParameter(param::TRIGGER_LEVEL, trigger);
     if (voiceSounding)
-        engine->voices[3].ampState = kestavon::Sustain;
+        engine->voices[3].amp.state = kestavon::Sustain;
     return engine;
 }
 
