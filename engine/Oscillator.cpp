@@ -221,9 +221,6 @@ void prepareMasterOnItsOwn(const SynthVoice& v, OscillatorLanes& L, int lane, in
     L.bendEnd[lane] = notes[clampNote(m + bendOffset)];
 }
 
-// Lane loops compute every alternative and then pick one, so that the compiler can keep
-// them branch-free (it never runs an arithmetic operation the source does not run).
-
 // Moves the phases of the sounding lanes by their increments inside their periods: the single
 // conditional step in the loop, and the slow wrap (a period that shrank under the phase, a
 // phase running backwards) afterwards for the rare lane that needs it.
@@ -337,136 +334,170 @@ KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const OscillatorInputs
             L.master[l] = masterLanes.frequency[l] + L.masterDrift[l];
 }
 
-// One oscillator's sample in every lane, from what prepareOscillator left there: shape, LFO
-// amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
-// phase updates and the table reads. Reads use the phases from before this sample's update.
-template <Role role, int lanes>
-KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const OscillatorInputs& in,
-                                               const OscillatorInputs::Own& own, const float* waveTable,
-                                               const OscillatorLanes& masterLanes, const float* fmSource,
-                                               const SoundingVoices& sounding) noexcept
+// What the steps of one oscillator's sample work out in every lane, in the order they do.
+struct OscillatorWork
 {
-    const int32_t* const live = sounding.live;
-    const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
-    tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
-    // Oscillator 1 takes its LFO pitch from after its glide step.
-    const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
+    alignas(32) LaneFloats m;           // the shape's position, 0 .. 4
+    alignas(32) LaneInts segment;       // trunc(m): sine, triangle, reversed saw, square, narrow pulse
+    alignas(32) LaneFloats pulseOffset; // how far the pulse read runs ahead of the main one
+    alignas(32) LaneInts phaseTable, pulseTable, pulseReversed; // the tables the two reads take
+    alignas(32) LaneFloats lfoPitch;    // the LFO's pitch term, table samples per sample
+    alignas(32) LaneFloats inc;         // the main increment
+    alignas(32) LaneFloats period;      // where the phases wrap: a table's length, or the synced cycle
+    alignas(32) LaneFloats ampMod;      // the LFO's amplitude dip
+    alignas(32) LaneInts readOffset;    // the phase knob and the LFO's phase shift, in table samples
+    alignas(32) LaneFloats sample;      // the main cycle, then with the unison pair
+};
 
-    constexpr int stride = waveTableStride;
-    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
-    const float tableStep = in.tableStep;
+// The steps compute every alternative and then pick one, so that the compiler can keep each
+// loop one straight run of arithmetic and picks (it never runs an arithmetic operation the
+// source does not run). Choices that hold for the whole sample stay outside the loops.
+
+// The shape: m = clamp(knob + LFO, 0, 100) x 0.04 across the five segments, and the pulse
+// read's offset: half a cycle in the third segment (reversed saw to square), narrowing to
+// the narrowest pulse across the fourth.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void shapeLanes(OscillatorWork& w, const OscillatorLanes& L, const OscillatorInputs& in,
+                                       const OscillatorInputs::Own& own) noexcept
+{
     const float shape = own.shape, shaperDepth = own.shaperDepth, lfoShapeAmount = in.lfoShapeAmount;
-    const float ampDepth = own.ampDepth, lfoDest4 = in.lfoDest4, lfoDest4Phase = in.lfoDest4Phase;
-    const float phaseOffset = own.phaseOffset;
-    const bool ampModulated = in.lfoSelect == 0, phaseModulated = in.lfoSelect == 1;
-    const bool pitchModulated = role == Role::modulated
-                                    ? (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected
-                                    : own.pitchSelected;
-    const bool fm = role == Role::modulated && in.linearFm;
-    const bool sync = role == Role::modulated && in.sync > 0.5f;
-    const bool masterPitchModulated = in.osc[1].pitchSelected;
-    const float unison = own.unison;
-
-    alignas(32) LaneFloats u, pulseOffset, ampMod, lfoPitch, inc, period;
-    alignas(32) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed;
-
-    // Choices that hold for the whole sample stay outside the loops, so each loop is one
-    // straight run of arithmetic and picks.
-    // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
     for (int l = 0; l < lanes; ++l)
     {
         const float shaped = shape + L.lfo[l] * shaperDepth * lfoShapeAmount;
         const float high = shaped > 100.0f ? 100.0f : shaped;
         const float m = (shaped < 0.0f ? 0.0f : high) * shapeKnobToSegments;
-        u[l] = m;
-        segment[l] = static_cast<int>(m);
+        w.m[l] = m;
+        w.segment[l] = static_cast<int>(m);
     }
     for (int l = 0; l < lanes; ++l)
     {
-        const float m = u[l];
-        const int s = segment[l];
+        const float m = w.m[l];
+        const int s = w.segment[l];
         const float squareOffset = (4.0f - m) * halfCycle;
         const float pulseWidthOffset = (4.0f - m) * squareToNarrowPulse + narrowPulseWidth;
         const float narrowOffset = s == 4 ? narrowPulseWidth : 0.0f;
         const float wideOffset = s == 3 ? pulseWidthOffset : narrowOffset;
-        pulseOffset[l] = s == 2 ? squareOffset : wideOffset;
-        period[l] = static_cast<float>(tableLength);
+        w.pulseOffset[l] = s == 2 ? squareOffset : wideOffset;
     }
-    // Segment 0 reads the sine, 1 the triangle, the others the saw; the pulse read is the
-    // triangle in segment 0 and the reversed saw beyond.
+}
+
+// The tables the two reads take: segment 0 reads the sine, 1 the triangle, the others the
+// saw; the pulse read is the triangle in segment 0 and the reversed saw beyond.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void tableLanes(OscillatorWork& w, const OscillatorLanes& L) noexcept
+{
+    constexpr int stride = waveTableStride;
     for (int l = 0; l < lanes; ++l)
     {
-        const int s = segment[l];
+        const int s = w.segment[l];
         const int triangle = (triangleTables + L.tableNote[l]) * stride;
         const int saw = (sawTables + L.tableNote[l]) * stride;
-        phaseTable[l] = s == 0 ? sineTable * stride : (s == 1 ? triangle : saw);
-        pulseTable[l] = s == 0 ? triangle : saw;
-        pulseReversed[l] = s == 0 ? 0 : 1;
+        w.phaseTable[l] = s == 0 ? sineTable * stride : (s == 1 ? triangle : saw);
+        w.pulseTable[l] = s == 0 ? triangle : saw;
+        w.pulseReversed[l] = s == 0 ? 0 : 1;
     }
+}
 
+// The LFO's pitch term and the main increment: the tuned frequency with the drift, in table
+// samples per sample. Oscillator 1 takes its pitch term from after its glide step, and only
+// without sync or with the first oscillator alone selected; it adds oscillator 3's sample of
+// this sample for linear FM.
+template <Role role, int lanes>
+KESTAVON_ALWAYS_INLINE void incrementLanes(OscillatorWork& w, const OscillatorLanes& L, const OscillatorInputs& in,
+                                           const OscillatorInputs::Own& own, const float* fmSource) noexcept
+{
+    const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
+    const bool pitchModulated = role == Role::modulated
+                                    ? (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected
+                                    : own.pitchSelected;
+    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
+    const float tableStep = in.tableStep;
     if (pitchModulated)
         for (int l = 0; l < lanes; ++l)
-            lfoPitch[l] = toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
+            w.lfoPitch[l] = toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
     else
         for (int l = 0; l < lanes; ++l)
-            lfoPitch[l] = 0.0f;
+            w.lfoPitch[l] = 0.0f;
     for (int l = 0; l < lanes; ++l)
-        inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
-    if (fm)
+        w.inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + w.lfoPitch[l];
+    if (role == Role::modulated && in.linearFm)
         for (int l = 0; l < lanes; ++l)
-            inc[l] += fmSource[l] * fmDepth;
+            w.inc[l] += fmSource[l] * fmDepth;
+}
 
-    // The LFO's third destination is either amplitude or read phase.
-    if (ampModulated)
+// The LFO's fourth destination: the amplitude (LFO_SELECT 0) or the read phase (1), on top
+// of the phase knob's offset.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void lfoDestinationLanes(OscillatorWork& w, const OscillatorLanes& L,
+                                                const OscillatorInputs& in, const OscillatorInputs::Own& own) noexcept
+{
+    const float ampDepth = own.ampDepth, lfoDest4 = in.lfoDest4, lfoDest4Phase = in.lfoDest4Phase;
+    const float phaseOffset = own.phaseOffset;
+    if (in.lfoSelect == 0)
         for (int l = 0; l < lanes; ++l)
-            ampMod[l] = L.lfo[l] * ampDepth * lfoDest4 * 0.01f;
+            w.ampMod[l] = L.lfo[l] * ampDepth * lfoDest4 * 0.01f;
     else
         for (int l = 0; l < lanes; ++l)
-            ampMod[l] = 0.0f;
-    if (phaseModulated)
+            w.ampMod[l] = 0.0f;
+    if (in.lfoSelect == 1)
     {
         for (int l = 0; l < lanes; ++l)
-            readOffset[l] = static_cast<int>(lfoDest4Phase * (L.lfo[l] * ampDepth) + phaseOffset);
+            w.readOffset[l] = static_cast<int>(lfoDest4Phase * (L.lfo[l] * ampDepth) + phaseOffset);
     }
     else
     {
         const int fixedOffset = static_cast<int>(lfoDest4Phase * 0.0f + phaseOffset);
         for (int l = 0; l < lanes; ++l)
-            readOffset[l] = fixedOffset;
+            w.readOffset[l] = fixedOffset;
     }
+}
 
-    // Hard sync: oscillator 1 wraps after one cycle of oscillator 2, measured in its own
-    // phase units. Oscillator 2's increment can stop or reverse under deep LFO pitch or a
-    // large downward bend, and oscillator 1's under FM; then it runs unsynced.
-    if (sync)
+// Where the phases wrap: after one table, or with hard sync (oscillator 1) after one cycle of
+// oscillator 2, measured in oscillator 1's phase units. Oscillator 2's increment can stop or
+// reverse under deep LFO pitch or a large downward bend, and oscillator 1's under FM; then it
+// runs unsynced.
+template <Role role, int lanes>
+KESTAVON_ALWAYS_INLINE void periodLanes(OscillatorWork& w, const OscillatorLanes& L, const OscillatorInputs& in,
+                                        const OscillatorLanes& masterLanes) noexcept
+{
+    if (!(role == Role::modulated && in.sync > 0.5f))
     {
-        alignas(32) LaneFloats masterInc;
-        if (masterPitchModulated)
-            for (int l = 0; l < lanes; ++l)
-                masterInc[l] = masterLanes.toNextNoteAfterGlide[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
-                               + tableStep * L.master[l];
-        else
-            for (int l = 0; l < lanes; ++l)
-                masterInc[l] = 0.0f + tableStep * L.master[l];
         for (int l = 0; l < lanes; ++l)
-        {
-            const float synced = inc[l] / masterInc[l] * static_cast<float>(tableLength);
-            const bool locks = (L.master[l] > 0.0f) & (masterInc[l] > minimumSyncIncrement) & (synced > 0.0f)
-                               & (synced <= maximumSyncPeriod);
-            period[l] = locks ? synced : static_cast<float>(tableLength);
-        }
+            w.period[l] = static_cast<float>(tableLength);
+        return;
     }
-
-    // Reads use the phases from before this update.
-    alignas(32) LaneFloats p, q;
-    readLanes<true, false>(waveTable, phaseTable, nullptr, L.phase, readOffset, p, lanes);
-    readLanes<true, true>(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, lanes);
-
-    alignas(32) LaneFloats sample;
+    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
+    const float tableStep = in.tableStep;
+    alignas(32) LaneFloats masterInc;
+    if (in.osc[1].pitchSelected)
+        for (int l = 0; l < lanes; ++l)
+            masterInc[l] = masterLanes.toNextNoteAfterGlide[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
+                           + tableStep * L.master[l];
+    else
+        for (int l = 0; l < lanes; ++l)
+            masterInc[l] = 0.0f + tableStep * L.master[l];
     for (int l = 0; l < lanes; ++l)
     {
-        const float m = u[l];
-        const int s = segment[l];
+        const float synced = w.inc[l] / masterInc[l] * static_cast<float>(tableLength);
+        const bool locks = (L.master[l] > 0.0f) & (masterInc[l] > minimumSyncIncrement) & (synced > 0.0f)
+                           & (synced <= maximumSyncPeriod);
+        w.period[l] = locks ? synced : static_cast<float>(tableLength);
+    }
+}
+
+// The main cycle's sample, read at the phases from before this sample's step: per segment a
+// blend of the phase read and the pulse read, sine into triangle, triangle into reversed saw,
+// reversed saw into square; then the square narrowing to a pulse, its level held up by steps.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void mainSampleLanes(OscillatorWork& w, const OscillatorLanes& L, const float* waveTable) noexcept
+{
+    alignas(32) LaneFloats p, q;
+    readLanes<true, false>(waveTable, w.phaseTable, nullptr, L.phase, w.readOffset, p, lanes);
+    readLanes<true, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhase, w.readOffset, q, lanes);
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float m = w.m[l];
+        const int s = w.segment[l];
         const float sineWeight = sineLevel * (1.0f - m), triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
         const float a = s == 0 ? sineWeight : (s == 1 ? triangleWeight : sawWeight);
         const float pulseWeight = m - 1.0f;
@@ -474,61 +505,94 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const Oscilla
         const float weighted = a * p[l] + b * q[l];
         const float narrowing = (m - 3.0f) * pulseLevelStep;
         const float summed = p[l] + q[l] + (s == 3 ? narrowing : pulseLevelStep);
-        sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
+        w.sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
     }
+}
 
-    advanceLanes<lanes>(L.phase, inc, period, live);
-    pulseLanes<lanes>(L.pulsePhase, L.phase, pulseOffset, segment, live);
+// The unison pair: two more cycles detuned down (A) and up (B) by shares of the semitone, with
+// their own drift and the same pitch term, no FM and no read offset; the sine carries no extra
+// level and the pulses no level step. Added at the unison amount, then their phases step.
+template <Role role, int lanes>
+KESTAVON_ALWAYS_INLINE void unisonLanes(OscillatorWork& w, OscillatorLanes& L, const OscillatorInputs& in,
+                                        const OscillatorInputs::Own& own, const float* waveTable,
+                                        const int32_t* live) noexcept
+{
+    const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
+    const float unison = own.unison, tableStep = in.tableStep;
+    alignas(32) LaneFloats a, a2, b, b2;
+    readLanes<false, false>(waveTable, w.phaseTable, nullptr, L.phaseA, nullptr, a, lanes);
+    readLanes<false, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhaseA, nullptr, a2, lanes);
+    readLanes<false, false>(waveTable, w.phaseTable, nullptr, L.phaseB, nullptr, b, lanes);
+    readLanes<false, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhaseB, nullptr, b2, lanes);
 
-    if (unison > 0.0f)
-    {
-        alignas(32) LaneFloats a, a2, b, b2;
-        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseA, nullptr, a, lanes);
-        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, nullptr, a2, lanes);
-        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseB, nullptr, b, lanes);
-        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, nullptr, b2, lanes);
-
-        alignas(32) LaneFloats incA, incB;
-        for (int l = 0; l < lanes; ++l)
-        {
-            const float m = u[l];
-            const int s = segment[l];
-            const float pairs = a[l] + b[l];
-            const float pulses = a2[l] + b2[l];
-            const float pulseWeight = m - 1.0f, sineWeight = 1.0f - m, triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
-            const float low = (s == 0 ? m : pulseWeight) * pulses + (s == 0 ? sineWeight : triangleWeight) * pairs;
-            const float high = (s == 2 ? sawWeight : 1.0f) * pairs + a2[l] + b2[l];
-            sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
-
-            const float frequency = L.frequency[l], semitone = L.semitone[l];
-            incA[l] = tableStep * (L.driftA[l] + frequency - semitone * detune.down * unison) + lfoPitch[l];
-            incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + lfoPitch[l];
-        }
-
-        advanceLanes<lanes>(L.phaseA, incA, period, live);
-        advanceLanes<lanes>(L.phaseB, incB, period, live);
-        pulseLanes<lanes>(L.pulsePhaseA, L.phaseA, pulseOffset, segment, live);
-        pulseLanes<lanes>(L.pulsePhaseB, L.phaseB, pulseOffset, segment, live);
-    }
-
+    alignas(32) LaneFloats incA, incB;
     for (int l = 0; l < lanes; ++l)
     {
-        const float out = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * outputScale;
-        L.out[l] = laneState(out, L.out[l], live[l]);
+        const float m = w.m[l];
+        const int s = w.segment[l];
+        const float pairs = a[l] + b[l];
+        const float pulses = a2[l] + b2[l];
+        const float pulseWeight = m - 1.0f, sineWeight = 1.0f - m, triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
+        const float low = (s == 0 ? m : pulseWeight) * pulses + (s == 0 ? sineWeight : triangleWeight) * pairs;
+        const float high = (s == 2 ? sawWeight : 1.0f) * pairs + a2[l] + b2[l];
+        w.sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
+
+        const float frequency = L.frequency[l], semitone = L.semitone[l];
+        incA[l] = tableStep * (L.driftA[l] + frequency - semitone * detune.down * unison) + w.lfoPitch[l];
+        incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + w.lfoPitch[l];
     }
 
-    // The tables are larger than the nearer caches and every read point moves on by a cache
-    // line or more per sample; ask for the lines of the next sample's reads now.
+    advanceLanes<lanes>(L.phaseA, incA, w.period, live);
+    advanceLanes<lanes>(L.phaseB, incB, w.period, live);
+    pulseLanes<lanes>(L.pulsePhaseA, L.phaseA, w.pulseOffset, w.segment, live);
+    pulseLanes<lanes>(L.pulsePhaseB, L.phaseB, w.pulseOffset, w.segment, live);
+}
+
+// The tables are larger than the nearer caches and every read point moves on by a cache line or
+// more per sample; ask for the lines of the next sample's reads now.
+KESTAVON_ALWAYS_INLINE void prefetchNextReads(const OscillatorWork& w, const OscillatorLanes& L, const float* waveTable,
+                                              bool unison, const SoundingVoices& sounding) noexcept
+{
     alignas(32) LaneInts none = {};
-    prefetchLanes(waveTable, phaseTable, L.phase, readOffset, none, sounding);
-    prefetchLanes(waveTable, pulseTable, L.pulsePhase, readOffset, pulseReversed, sounding);
-    if (unison > 0.0f)
+    prefetchLanes(waveTable, w.phaseTable, L.phase, w.readOffset, none, sounding);
+    prefetchLanes(waveTable, w.pulseTable, L.pulsePhase, w.readOffset, w.pulseReversed, sounding);
+    if (unison)
     {
-        prefetchLanes(waveTable, phaseTable, L.phaseA, none, none, sounding);
-        prefetchLanes(waveTable, pulseTable, L.pulsePhaseA, none, pulseReversed, sounding);
-        prefetchLanes(waveTable, phaseTable, L.phaseB, none, none, sounding);
-        prefetchLanes(waveTable, pulseTable, L.pulsePhaseB, none, pulseReversed, sounding);
+        prefetchLanes(waveTable, w.phaseTable, L.phaseA, none, none, sounding);
+        prefetchLanes(waveTable, w.pulseTable, L.pulsePhaseA, none, w.pulseReversed, sounding);
+        prefetchLanes(waveTable, w.phaseTable, L.phaseB, none, none, sounding);
+        prefetchLanes(waveTable, w.pulseTable, L.pulsePhaseB, none, w.pulseReversed, sounding);
     }
+}
+
+// One oscillator's sample in every lane, from what its voice step left there, step by step in
+// the order of the formula (VoiceReference.h writes it out for one voice). Oscillator 1 reads
+// oscillator 2's lanes for sync and oscillator 3's samples (fmSource) for linear FM.
+template <Role role, int lanes>
+KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const OscillatorInputs& in,
+                                               const OscillatorInputs::Own& own, const float* waveTable,
+                                               const OscillatorLanes& masterLanes, const float* fmSource,
+                                               const SoundingVoices& sounding) noexcept
+{
+    const int32_t* const live = sounding.live;
+    OscillatorWork w;
+    tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
+    shapeLanes<lanes>(w, L, in, own);
+    tableLanes<lanes>(w, L);
+    incrementLanes<role, lanes>(w, L, in, own, fmSource);
+    lfoDestinationLanes<lanes>(w, L, in, own);
+    periodLanes<role, lanes>(w, L, in, masterLanes);
+    mainSampleLanes<lanes>(w, L, waveTable);
+    advanceLanes<lanes>(L.phase, w.inc, w.period, live);
+    pulseLanes<lanes>(L.pulsePhase, L.phase, w.pulseOffset, w.segment, live);
+    if (own.unison > 0.0f)
+        unisonLanes<role, lanes>(w, L, in, own, waveTable, live);
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float out = (w.sample[l] - w.ampMod[l] * w.sample[l]) * L.mix[l] * outputScale;
+        L.out[l] = laneState(out, L.out[l], live[l]);
+    }
+    prefetchNextReads(w, L, waveTable, own.unison > 0.0f, sounding);
 }
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
