@@ -15,46 +15,35 @@ namespace kestavon
 class SynthEngine;
 struct SynthVoice;
 
-// Input and output history of one filter stage.
-struct BiquadHistory
-{
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-};
-
 // One filter stage: coefficients, then its own history (a2 always equals a0).
-// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2.
+// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. The delay's output filters are such stages; the
+// voice filters keep their coefficients and histories in lanes (FilterLanes).
 struct Biquad
 {
     float a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
-    float process(float x) noexcept { return run(x, x1, x2, y1, y2); }
-
-    // Runs these coefficients over another stage's history (the second low-pass stage).
-    float process(float x, BiquadHistory& h) const noexcept { return run(x, h.x1, h.x2, h.y1, h.y2); }
+    // A stage whose history has gone non-finite would stay silent or explode for good; it is
+    // cleared and contributes silence for this one sample instead.
+    float process(float x) noexcept
+    {
+        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+        if (!std::isfinite(y))
+        {
+            x1 = x2 = y1 = y2 = 0;
+            return 0;
+        }
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 
     // Cookbook coefficients from the angle (radians, [0, pi)) and alpha, with the filters'
     // polynomial cosine.
     void setLowPass(double angle, double alpha) noexcept;
     void setHighPass(double angle, double alpha) noexcept;
-
-private:
-    // A stage whose history has gone non-finite would stay silent or explode for good;
-    // it is cleared and contributes silence for this one sample instead.
-    float run(float x, float& hx1, float& hx2, float& hy1, float& hy2) const noexcept
-    {
-        const float y = a0 * x + a1 * hx1 + a2 * hx2 - b1 * hy1 - b2 * hy2;
-        if (!std::isfinite(y))
-        {
-            hx1 = hx2 = hy1 = hy2 = 0;
-            return 0;
-        }
-        hx2 = hx1;
-        hx1 = x;
-        hy2 = hy1;
-        hy1 = y;
-        return y;
-    }
 };
 
 // The highest cutoffs of the voice filters, and the share of the sample rate that no cutoff

@@ -154,7 +154,7 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
     else if (segment == 4)
         pulseOffset = narrowPulseWidth;
 
-    // The LFO's third destination: amplitude (LFO_SELECT 0) or read phase (1).
+    // The LFO's fourth destination (LFODEST_4): amplitude (LFO_SELECT 0) or read phase (1).
     const float amplitudeDip = in.lfoSelect == 0 ? lfo * own.ampDepth * in.lfoDest4 * 0.01f : 0.0f;
     const float phaseShift = in.lfoSelect == 1 ? lfo * own.ampDepth : 0.0f;
     const int readOffset = static_cast<int>(in.lfoDest4Phase * phaseShift + own.phaseOffset);
@@ -240,6 +240,12 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
 }
 
 // ---- filters ----
+
+// The input and output history of one filter stage.
+struct BiquadHistory
+{
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
 
 // What the voice hands its filters for this sample.
 struct FilterStep

@@ -70,12 +70,12 @@ ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
     return { phaseOf(L, v, 0), phaseOf(L, v, 1), phaseOf(L, v, 2), phaseOf(L, v, 3), phaseOf(L, v, 4), phaseOf(L, v, 5) };
 }
 
-BiquadHistory historyOf(const BiquadLanes& h, int v)
+ref::BiquadHistory historyOf(const BiquadLanes& h, int v)
 {
     return { h.x1[v], h.x2[v], h.y1[v], h.y2[v] };
 }
 
-void setHistory(BiquadLanes& h, int v, const BiquadHistory& value)
+void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
 {
     h.x1[v] = value.x1;
     h.x2[v] = value.x2;
@@ -87,7 +87,7 @@ struct ReferenceVoice
 {
     ref::OscillatorPhases phases[3];
     float out[3];
-    BiquadHistory lowPass, lowPassStage2, highPass;
+    ref::BiquadHistory lowPass, lowPassStage2, highPass;
 };
 
 class LaneReference : public ::testing::TestWithParam<LanePatch>
