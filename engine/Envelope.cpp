@@ -47,6 +47,21 @@ inline void attackOrHold(const EnvelopeInputs::Stages& in, int32_t& state, float
     }
 }
 
+// The decay has reached the sustain level: a looping envelope attacks again from there, the
+// others sustain.
+inline void endDecay(const EnvelopeInputs::Stages& in, int32_t& state, float& level) noexcept
+{
+    if (in.loop)
+    {
+        level = in.sustain;
+        state = Attack;
+    }
+    else
+    {
+        state = Sustain;
+    }
+}
+
 void prepareStages(EnvelopeInputs::Stages& in, const SynthEngine& engine, int attack, int hold, int decay,
                      int sustain, int release, int loop) noexcept
 {
@@ -138,15 +153,7 @@ float ampEnvelope(SynthVoice& voice, const EnvelopeInputs& inputs) noexcept
             amp.level = amp.decayCoefficient * amp.level + amp.decayBase;
             if (amp.level <= sustain)
             {
-                if (in.loop)
-                {
-                    amp.level = sustain;
-                    amp.state = Attack;
-                }
-                else
-                {
-                    amp.state = Sustain;
-                }
+                endDecay(in, amp.state, amp.level);
                 // Silence as the held level: the voice is done even when looping.
                 if (sustain < 1e-6f)
                     endVoice(voice);
@@ -207,17 +214,7 @@ float filterEnvelope(SynthVoice& voice, const EnvelopeInputs& inputs) noexcept
         case Decay:
             env.level -= in.sustainStep;
             if (env.level <= sustain)
-            {
-                if (in.loop)
-                {
-                    env.level = sustain;
-                    env.state = Attack;
-                }
-                else
-                {
-                    env.state = Sustain;
-                }
-            }
+                endDecay(in, env.state, env.level);
             break;
 
         case Sustain:

@@ -51,22 +51,25 @@ bool routesTo(float selector, bool lowPass) noexcept
 }
 } // namespace
 
+namespace
+{
+void setCoefficients(Biquad& stage, const Coefficients& c) noexcept
+{
+    stage.a0 = stage.a2 = c.a0;
+    stage.a1 = c.a1;
+    stage.b1 = c.b1;
+    stage.b2 = c.b2;
+}
+} // namespace
+
 void Biquad::setLowPass(double angle, double alpha) noexcept
 {
-    const auto c = lowPassCoefficients(angle, alpha);
-    a0 = a2 = c.a0;
-    a1 = c.a1;
-    b1 = c.b1;
-    b2 = c.b2;
+    setCoefficients(*this, lowPassCoefficients(angle, alpha));
 }
 
 void Biquad::setHighPass(double angle, double alpha) noexcept
 {
-    const auto c = highPassCoefficients(angle, alpha);
-    a0 = a2 = c.a0;
-    a1 = c.a1;
-    b1 = c.b1;
-    b2 = c.b2;
+    setCoefficients(*this, highPassCoefficients(angle, alpha));
 }
 
 namespace
