@@ -170,15 +170,16 @@ KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const FilterInputs& in, 
 // moves on in the lanes of sounding voices only. A stage whose output leaves filterStageLimit
 // (or is not a number) has run away: it is cleared and gives silence for this one sample, and
 // starts afresh from the next.
+template <typename Shape>
 inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l, const int32_t* live) noexcept
 {
     const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l], y2 = h.y2[l];
     const float y = a0 * x + a1 * x1 + a0 * x2 - b1 * y1 - b2 * y2;
     const bool held = std::fabs(y) <= filterStageLimit;
-    h.x2[l] = laneState(held ? x1 : 0.0f, x2, live[l]);
-    h.x1[l] = laneState(held ? x : 0.0f, x1, live[l]);
-    h.y2[l] = laneState(held ? y1 : 0.0f, y2, live[l]);
-    h.y1[l] = laneState(held ? y : 0.0f, y1, live[l]);
+    h.x2[l] = laneState<Shape>(held ? x1 : 0.0f, x2, live[l]);
+    h.x1[l] = laneState<Shape>(held ? x : 0.0f, x1, live[l]);
+    h.y2[l] = laneState<Shape>(held ? y1 : 0.0f, y2, live[l]);
+    h.y1[l] = laneState<Shape>(held ? y : 0.0f, y1, live[l]);
     return held ? y : 0.0f;
 }
 
@@ -200,11 +201,12 @@ namespace
 {
 // One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
 // filter's inverse Q, and the first stage run on F.signal in place.
-template <int lanes, typename CoefficientRule>
+template <typename Shape, typename CoefficientRule>
 KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, const FilterInputs::Filter& f,
                                         BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
                                         const SoundingVoices& sounding) noexcept
 {
+    constexpr int lanes = Shape::lanes;
     cutoffLanes<lanes>(F, in, f, f.knobOctaves, sounding);
     const float sampleRate = in.sampleRate;
     const double q = f.inverseQ;
@@ -218,40 +220,28 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, 
         k.b2[l] = c.b2;
     }
     for (int l = 0; l < lanes; ++l)
-        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l, sounding.live);
-}
-
-template <int lanes>
-KESTAVON_ALWAYS_INLINE void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
-{
-    auto& k = F.lowPass;
-    filterLanes<lanes>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
-    if (in.twoStageLowPass)
-        for (int l = 0; l < lanes; ++l)
-            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l, sounding.live);
-}
-
-template <int lanes>
-KESTAVON_ALWAYS_INLINE void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
-{
-    filterLanes<lanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, sounding);
+        F.signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l, sounding.live);
 }
 } // namespace
 
-KESTAVON_LANE_LOOPS void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
+void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (sounding.width == vectorLanes)
-        lowPassLanes<vectorLanes>(F, in, sounding);
-    else
-        lowPassLanes<maxVoiceLanes>(F, in, sounding);
+    withLaneShape(sounding, [&](auto shape) {
+        using Shape = decltype(shape);
+        auto& k = F.lowPass;
+        filterLanes<Shape>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
+        if (in.twoStageLowPass)
+            for (int l = 0; l < Shape::lanes; ++l)
+                F.signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l,
+                                             sounding.live);
+    });
 }
 
-KESTAVON_LANE_LOOPS void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
+void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (sounding.width == vectorLanes)
-        highPassLanes<vectorLanes>(F, in, sounding);
-    else
-        highPassLanes<maxVoiceLanes>(F, in, sounding);
+    withLaneShape(sounding, [&](auto shape) {
+        filterLanes<decltype(shape)>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, sounding);
+    });
 }
 
 void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
@@ -262,7 +252,7 @@ void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
     F.tracking[lane] = voice.oscillators[0].frequency;
 }
 
-KESTAVON_LANE_LOOPS void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
+void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     if (sounding.width == vectorLanes)
         trackingLanes<vectorLanes>(F, in.tracking);

@@ -23,11 +23,12 @@
 #include <cstdint>
 #include <cstring>
 
-// The lane loops are built twice where the toolchain can choose between builds when the
-// program loads: for the base instruction set and for AVX2, which handles eight lanes per
-// instruction. Both builds compute every lane with the same IEEE single and double operations
-// in the same order (the engine is compiled without contraction into fused multiply-adds),
-// so the sound does not depend on the processor.
+// The oscillators' lane loops (KESTAVON_LANE_LOOPS) are built twice where the toolchain can
+// choose between builds when the program loads: for the base instruction set and for AVX2, which
+// handles eight lanes per instruction. Both builds compute every lane with the same IEEE single
+// and double operations in the same order (the engine is compiled without contraction into
+// fused multiply-adds), so the sound does not depend on the processor. (The filters' loops
+// measured no faster built for AVX2 with every voice sounding, and slower with few.)
 //
 // Sanitizer builds keep one build: the loader runs the chooser before a sanitizer's runtime
 // has started, which ThreadSanitizer does not survive.
@@ -89,12 +90,46 @@ struct SoundingVoices
     }
 };
 
+// The shape of one sample's lane loops, fixed at compile time so that each loop compiles to
+// straight vector code: the lanes they run over, and whether every one of those lanes' voices
+// sounds (then no lane has state to keep).
+template <int laneCount, bool everyLaneSounds>
+struct LaneShape
+{
+    static constexpr int lanes = laneCount;
+    static constexpr bool full = everyLaneSounds;
+};
+
+// Calls run with the LaneShape of this sample's sounding voices.
+template <typename Run>
+KESTAVON_ALWAYS_INLINE void withLaneShape(const SoundingVoices& sounding, Run&& run) noexcept
+{
+    const bool full = sounding.count == sounding.width;
+    if (sounding.width == vectorLanes)
+    {
+        if (full)
+            run(LaneShape<vectorLanes, true> {});
+        else
+            run(LaneShape<vectorLanes, false> {});
+    }
+    else
+    {
+        if (full)
+            run(LaneShape<maxVoiceLanes, true> {});
+        else
+            run(LaneShape<maxVoiceLanes, false> {});
+    }
+}
+
 // What a lane's state becomes: next in the lane of a sounding voice, else what it held. A bit
 // mask rather than a pick, so that the compiler keeps one plain store, which it turns into
 // vector code (a pick between a new value and the stored one becomes a conditional store,
 // which it cannot).
+template <typename Shape>
 inline float laneState(float next, float held, int32_t live) noexcept
 {
+    if constexpr (Shape::full)
+        return next;
     uint32_t n, h;
     std::memcpy(&n, &next, sizeof n);
     std::memcpy(&h, &held, sizeof h);

@@ -224,39 +224,39 @@ void prepareMasterOnItsOwn(const SynthVoice& v, OscillatorLanes& L, int lane, in
 // Moves the phases of the sounding lanes by their increments inside their periods: the single
 // conditional step in the loop, and the slow wrap (a period that shrank under the phase, a
 // phase running backwards) afterwards for the rare lane that needs it.
-template <int lanes>
+template <typename Shape>
 inline void advanceLanes(float* phase, const float* inc, const float* period, const int32_t* live) noexcept
 {
     alignas(32) int32_t outside[maxVoiceLanes];
     int anyOutside = 0;
-    for (int l = 0; l < lanes; ++l)
+    for (int l = 0; l < Shape::lanes; ++l)
     {
         const float p = phase[l] + inc[l];
         const float down = p - period[l], up = p + period[l];
         const float wrapped = p >= period[l] ? down : (p < 0.0f ? up : p);
-        phase[l] = laneState(wrapped, phase[l], live[l]);
-        outside[l] = (live[l] != 0) & !((wrapped >= 0.0f) & (wrapped < period[l]));
+        phase[l] = laneState<Shape>(wrapped, phase[l], live[l]);
+        outside[l] = (Shape::full || live[l] != 0) & !((wrapped >= 0.0f) & (wrapped < period[l]));
         anyOutside |= outside[l];
     }
     if (anyOutside != 0)
-        for (int l = 0; l < lanes; ++l)
+        for (int l = 0; l < Shape::lanes; ++l)
             if (outside[l] != 0)
                 phase[l] = wrapPhase(phase[l], period[l]);
 }
 
 // A pulse read position: the phase moved by the pulse offset, back into the cycle once.
 // Segments 0 and 1 read the pulse at the phase itself.
-template <int lanes>
+template <typename Shape>
 inline void pulseLanes(float* pulse, const float* phase, const float* pulseOffset, const int32_t* segment,
                        const int32_t* live) noexcept
 {
-    for (int l = 0; l < lanes; ++l)
+    for (int l = 0; l < Shape::lanes; ++l)
     {
         const float position = phase[l] + pulseOffset[l];
         const float back = position - static_cast<float>(tableLength);
         const float moved = position >= static_cast<float>(tableLength) ? back : position;
         const float next = segment[l] <= 1 ? phase[l] : moved;
-        pulse[l] = laneState(next, pulse[l], live[l]);
+        pulse[l] = laneState<Shape>(next, pulse[l], live[l]);
     }
 }
 
@@ -512,11 +512,12 @@ KESTAVON_ALWAYS_INLINE void mainSampleLanes(OscillatorWork& w, const OscillatorL
 // The unison pair: two more cycles detuned down (A) and up (B) by shares of the semitone, with
 // their own drift and the same pitch term, no FM and no read offset; the sine carries no extra
 // level and the pulses no level step. Added at the unison amount, then their phases step.
-template <Role role, int lanes>
+template <Role role, typename Shape>
 KESTAVON_ALWAYS_INLINE void unisonLanes(OscillatorWork& w, OscillatorLanes& L, const OscillatorInputs& in,
                                         const OscillatorInputs::Own& own, const float* waveTable,
                                         const int32_t* live) noexcept
 {
+    constexpr int lanes = Shape::lanes;
     const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
     const float unison = own.unison, tableStep = in.tableStep;
     alignas(32) LaneFloats a, a2, b, b2;
@@ -542,10 +543,10 @@ KESTAVON_ALWAYS_INLINE void unisonLanes(OscillatorWork& w, OscillatorLanes& L, c
         incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + w.lfoPitch[l];
     }
 
-    advanceLanes<lanes>(L.phaseA, incA, w.period, live);
-    advanceLanes<lanes>(L.phaseB, incB, w.period, live);
-    pulseLanes<lanes>(L.pulsePhaseA, L.phaseA, w.pulseOffset, w.segment, live);
-    pulseLanes<lanes>(L.pulsePhaseB, L.phaseB, w.pulseOffset, w.segment, live);
+    advanceLanes<Shape>(L.phaseA, incA, w.period, live);
+    advanceLanes<Shape>(L.phaseB, incB, w.period, live);
+    pulseLanes<Shape>(L.pulsePhaseA, L.phaseA, w.pulseOffset, w.segment, live);
+    pulseLanes<Shape>(L.pulsePhaseB, L.phaseB, w.pulseOffset, w.segment, live);
 }
 
 // The tables are larger than the nearer caches and every read point moves on by a cache line or
@@ -568,12 +569,13 @@ KESTAVON_ALWAYS_INLINE void prefetchNextReads(const OscillatorWork& w, const Osc
 // One oscillator's sample in every lane, from what its voice step left there, step by step in
 // the order of the formula (VoiceReference.h writes it out for one voice). Oscillator 1 reads
 // oscillator 2's lanes for sync and oscillator 3's samples (fmSource) for linear FM.
-template <Role role, int lanes>
+template <Role role, typename Shape>
 KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const OscillatorInputs& in,
                                                const OscillatorInputs::Own& own, const float* waveTable,
                                                const OscillatorLanes& masterLanes, const float* fmSource,
                                                const SoundingVoices& sounding) noexcept
 {
+    constexpr int lanes = Shape::lanes;
     const int32_t* const live = sounding.live;
     OscillatorWork w;
     tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
@@ -583,14 +585,14 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const Oscilla
     lfoDestinationLanes<lanes>(w, L, in, own);
     periodLanes<role, lanes>(w, L, in, masterLanes);
     mainSampleLanes<lanes>(w, L, waveTable);
-    advanceLanes<lanes>(L.phase, w.inc, w.period, live);
-    pulseLanes<lanes>(L.pulsePhase, L.phase, w.pulseOffset, w.segment, live);
+    advanceLanes<Shape>(L.phase, w.inc, w.period, live);
+    pulseLanes<Shape>(L.pulsePhase, L.phase, w.pulseOffset, w.segment, live);
     if (own.unison > 0.0f)
-        unisonLanes<role, lanes>(w, L, in, own, waveTable, live);
+        unisonLanes<role, Shape>(w, L, in, own, waveTable, live);
     for (int l = 0; l < lanes; ++l)
     {
         const float out = (w.sample[l] - w.ampMod[l] * w.sample[l]) * L.mix[l] * outputScale;
-        L.out[l] = laneState(out, L.out[l], live[l]);
+        L.out[l] = laneState<Shape>(out, L.out[l], live[l]);
     }
     prefetchNextReads(w, L, waveTable, own.unison > 0.0f, sounding);
 }
@@ -606,9 +608,10 @@ OscillatorInputs currentOscillatorInputs(SynthEngine& e) noexcept
 }
 
 // One oscillator of one voice, on its own (the single-oscillator operations), in the voice's lane.
-template <Role role, int lanes>
+template <Role role, typename Shape>
 float renderOneOscillator(SynthVoice& v, const SoundingVoices& one) noexcept
 {
+    constexpr int lanes = Shape::lanes;
     auto& e = *v.parentEngine;
     const int lane = one.voice[0];
     constexpr int index = static_cast<int>(role);
@@ -621,7 +624,7 @@ float renderOneOscillator(SynthVoice& v, const SoundingVoices& one) noexcept
         tuneLanes<Role::plain, lanes>(master, in, in.osc[1].fineTune, master);
     }
     prepareOscillator<role>(v, in, L, lane, master);
-    runOscillatorLanes<role, lanes>(L, in, in.osc[index], e.waveTable, master, e.voiceLanes.oscillators[2].out, one);
+    runOscillatorLanes<role, Shape>(L, in, in.osc[index], e.waveTable, master, e.voiceLanes.oscillators[2].out, one);
     return L.out[lane];
 }
 
@@ -630,8 +633,9 @@ float renderOneOscillator(SynthVoice& v) noexcept
 {
     SoundingVoices one;
     one.add(v.lane());
-    return one.width == vectorLanes ? renderOneOscillator<role, vectorLanes>(v, one)
-                                    : renderOneOscillator<role, maxVoiceLanes>(v, one);
+    float out = 0;
+    withLaneShape(one, [&](auto shape) { out = renderOneOscillator<role, decltype(shape)>(v, one); });
+    return out;
 }
 } // namespace
 
@@ -688,28 +692,39 @@ void prepareOscillators(SynthVoice& voice, int lane, const OscillatorInputs& in,
 
 namespace
 {
-template <int lanes>
+template <typename Shape>
 KESTAVON_ALWAYS_INLINE void renderOscillators(OscillatorLanes (&oscillators)[3], const OscillatorInputs& in,
                                               const float* waveTable, const SoundingVoices& sounding) noexcept
 {
     auto& osc1 = oscillators[0];
     auto& osc2 = oscillators[1];
     auto& osc3 = oscillators[2];
-    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, sounding);
-    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, sounding);
-    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, sounding);
+    runOscillatorLanes<Role::fmSource, Shape>(osc3, in, in.osc[2], waveTable, osc2, nullptr, sounding);
+    runOscillatorLanes<Role::plain, Shape>(osc2, in, in.osc[1], waveTable, osc2, nullptr, sounding);
+    runOscillatorLanes<Role::modulated, Shape>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, sounding);
 }
 } // namespace
 
 KESTAVON_LANE_LOOPS void renderOscillatorLanes(OscillatorLanes (&lanes)[3], const OscillatorInputs& in,
                                                const float* waveTable, const SoundingVoices& sounding) noexcept
 {
-    // A loop of a fixed length compiles to straight vector code, without the remainder loops
-    // and checks that an open count needs.
+    // Spelled out rather than through withLaneShape: a lambda would be a function of its own,
+    // built for the base instruction set only.
+    const bool full = sounding.count == sounding.width;
     if (sounding.width == vectorLanes)
-        renderOscillators<vectorLanes>(lanes, in, waveTable, sounding);
+    {
+        if (full)
+            renderOscillators<LaneShape<vectorLanes, true>>(lanes, in, waveTable, sounding);
+        else
+            renderOscillators<LaneShape<vectorLanes, false>>(lanes, in, waveTable, sounding);
+    }
     else
-        renderOscillators<maxVoiceLanes>(lanes, in, waveTable, sounding);
+    {
+        if (full)
+            renderOscillators<LaneShape<maxVoiceLanes, true>>(lanes, in, waveTable, sounding);
+        else
+            renderOscillators<LaneShape<maxVoiceLanes, false>>(lanes, in, waveTable, sounding);
+    }
 }
 
 float renderOscillator1(SynthVoice& voice) noexcept
