@@ -192,8 +192,6 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlEntry& entry, Contr
             setKnobColours(knob);
             if (entry.logarithmic)
                 knob.setLogarithmic(1);
-            if (std::strcmp(entry.parameterID, fourthLfoDestinationID) == 0)
-                knob.addListener(this);
             knob.setLookAndFeel(&otherLookAndFeel);
             if (entry.componentName != nullptr)
                 knob.setName(entry.componentName);
@@ -288,8 +286,6 @@ void KestavonAudioProcessorEditor::refreshPresetButton()
     presetButton.setPresetKind(audioProcessor.getPresetType());
     repaint();
 }
-
-void KestavonAudioProcessorEditor::sliderValueChanged(juce::Slider*) {}
 
 KestavonAudioProcessorEditor::ControlGroup& KestavonAudioProcessorEditor::group(const char* parameterID)
 {
