@@ -23,15 +23,18 @@ struct HeaderButtonEntry
 {
     ImageMenuButton KestavonAudioProcessorEditor::*button;
     const char* componentID;
-    int kind;
+    ImageMenuButton::Kind kind;
     const char* helpText;
 };
 
 // In the order they are set up.
 const HeaderButtonEntry headerButtons[] = {
-    { &KestavonAudioProcessorEditor::saveButton, "button_SAVE", 1, "Save presets and create sub folders." },
-    { &KestavonAudioProcessorEditor::settingsButton, "button_SETTINGS", 0, "Settings Menu." },
-    { &KestavonAudioProcessorEditor::aboutButton, "button_ABOUT", 2, "About Kestavon: version, credits and web site." },
+    { &KestavonAudioProcessorEditor::saveButton, "button_SAVE", ImageMenuButton::Kind::save,
+      "Save presets and create sub folders." },
+    { &KestavonAudioProcessorEditor::settingsButton, "button_SETTINGS", ImageMenuButton::Kind::settings,
+      "Settings Menu." },
+    { &KestavonAudioProcessorEditor::aboutButton, "button_ABOUT", ImageMenuButton::Kind::about,
+      "About Kestavon: version, credits and web site." },
 };
 } // namespace
 
@@ -138,7 +141,7 @@ void KestavonAudioProcessorEditor::initialiseComponents()
     presetButton.setText(audioProcessor.getPresetName());
     presetButton.setPresetKind(audioProcessor.getPresetType());
     presetButton.setReferenceWidth(presetButtonReferenceWidth);
-    presetButton.setButtonStyle(1);
+    presetButton.setButtonStyle(MenuButton::Style::presetName);
     presetButton.setComponentID("currentPresetButton");
     presetButton.addListener(this);
     presetButton.setHelpText("Select and manage presets.");
