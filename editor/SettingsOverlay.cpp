@@ -99,9 +99,11 @@ const std::array<KnobRowEntry, OverlayScreen::numKnobRows>& knobRowEntries()
     return entries;
 }
 
-// Rows are (re)built in this order; a knob row is marked by its index + 100.
-constexpr int knobStep = 100;
-constexpr int buildOrder[] = { 3, knobStep + 0, 4, knobStep + 2, 5, knobStep + 1, 6, 0, 1, 2, 7, 8, 9, 10, 11 };
+// The selector and knob rows are (re)built in this order.
+constexpr const char* buildOrder[] = {
+    "PITCH_BEND", "MOD_AMOUNT", "VELOCITY_1", "VELOCITY_2", "AFTERTOUCH_1", "AFTERTOUCH_2", "VOICE_COUNT", "LFO_BPM",
+    "TRACKING", "GLOBAL_TUNE", "LFO_PITCH", "LFO_FILTER", "LFO_SHAPER", "LFO_AMP", "LFO_SELECT",
+};
 
 template <typename Entries>
 int indexOf(const Entries& entries, const juce::String& parameterID)
@@ -167,12 +169,12 @@ void OverlayScreen::setProcessor(KestavonAudioProcessor* newProcessor)
     if (processor == nullptr)
         return;
 
-    for (int step : buildOrder)
+    for (const char* parameterID : buildOrder)
     {
-        if (step >= knobStep)
-            buildKnobRow(step - knobStep);
+        if (const int row = indexOf(selectorRowEntries(), parameterID); row >= 0)
+            buildSelectorRow(row);
         else
-            buildSelectorRow(step);
+            buildKnobRow(indexOf(knobRowEntries(), parameterID));
     }
 
     // The parameter tree, not the selector, decides how the LFO_AMP row is labelled at opening.
@@ -205,6 +207,7 @@ void OverlayScreen::buildSelectorRow(int index)
 
 void OverlayScreen::buildKnobRow(int index)
 {
+    jassert(juce::isPositiveAndBelow(index, numKnobRows));
     const auto& entry = knobRowEntries()[static_cast<size_t>(index)];
     auto& row = knobRows[static_cast<size_t>(index)];
 
