@@ -1,6 +1,7 @@
 #include "SettingsOverlay.h"
 
 #include "BinaryData.h"
+#include "EditorGeometry.h"
 #include "LfoControlRules.h"
 #include "PluginProcessor.h"
 #include "OverlayClosing.h"
@@ -119,13 +120,10 @@ void writeDiagnostic(const char* line)
     std::printf("%s", line);
 }
 
-// Design values on the 1056-wide grid, as the 32-bit factors the layout multiplies by.
-float designFactor(float designPixels)
-{
-    return static_cast<float>(designPixels / 1056.0);
-}
+namespace g = kestavon::editor::geometry;
 
-constexpr float captionFontFactor = 0.013636365f; // 14.4 / 1056
+// Factors of the width the layout was designed with, each a bit off perWidth of its length, so
+// kept as written.
 constexpr float captionHeightFactor = 0.033143941f; // 35 / 1056
 constexpr float knobRowOffsetFactor = 0.058712125f; // 62 / 1056
 constexpr float doneTopFactor = 0.5833334f; // 616 / 1056
@@ -369,10 +367,10 @@ void OverlayScreen::paint(juce::Graphics& g)
 void OverlayScreen::resized()
 {
     const auto w = static_cast<float>(getWidth());
-    const auto u = [w](float designPixels) { return w * designFactor(designPixels); };
+    const auto u = [w](float designPixels) { return w * g::perWidth(designPixels); };
     const auto truncated = [](float value) { return static_cast<int>(value); };
 
-    lookAndFeel.fontHeight = w * captionFontFactor;
+    lookAndFeel.fontHeight = w * g::captionFontPerWidth;
 
     const float x2 = w * 0.5f - u(82);
     const float x1 = x2 - u(178);
@@ -407,7 +405,7 @@ void OverlayScreen::resized()
 
     doneButton.setBounds(truncated(x2), truncated(w * doneTopFactor), truncated(u(164)), truncated(u(41)));
 
-    const auto captionFont = themeFont.withHeight(w * captionFontFactor);
+    const auto captionFont = themeFont.withHeight(w * g::captionFontPerWidth);
     for (auto& row : selectorRows)
         row.caption.setFont(captionFont);
     for (auto& row : knobRows)
