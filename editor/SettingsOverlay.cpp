@@ -18,7 +18,7 @@ struct SelectorRowEntry
     const char* componentID;
     const char* caption;
     juce::StringArray items;
-    const char* helpText;
+    juce::String helpText;
     int column, row; // place on the panel: columns 0..2, rows 0..3
 };
 
@@ -32,14 +32,17 @@ struct KnobRowEntry
 
 const char* const lfoAmpCaption = "LFO AMPLITUDE DEST";
 const char* const lfoPhaseCaption = "LFO PHASE DEST";
-const char* const lfoAmpHelp =
-    "LFO Amplitude Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
-const char* const lfoPhaseHelp =
-    "LFO Phase Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
 
 juce::StringArray oscillatorCombinations()
 {
     return { "All", "OSC 1", "OSC 2", "OSC 3", "OSC 1 & 2", "OSC 2 & 3", "OSC 1 & 3" };
+}
+
+// The help text of a selector over oscillatorCombinations(), e.g. for "LFO Pitch".
+juce::String oscillatorDestinationHelp(const char* destination)
+{
+    return juce::String(destination)
+           + " Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
 }
 
 juce::StringArray tunings()
@@ -73,16 +76,14 @@ const std::array<SelectorRowEntry, OverlayScreen::numSelectorRows>& selectorRowE
           2, 3 },
         { "VOICE_COUNT", "voiceCount", "MAX VOICES", { "16 Voices", "8 Voices", "6 Voices", "4 Voices" },
           "Max Voices: Sets maximum voice count for polyphonic mode. (16, 8, 6, 4)", 0, 1 },
-        { "LFO_PITCH", "lfoPitch", "LFO PITCH DEST", oscillatorCombinations(),
-          "LFO Pitch Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.", 1,
-          1 },
+        { "LFO_PITCH", "lfoPitch", "LFO PITCH DEST", oscillatorCombinations(), oscillatorDestinationHelp("LFO Pitch"),
+          1, 1 },
         { "LFO_FILTER", "lfoFilter", "LFO FILTER DEST", { "Both", "Low Pass", "High Pass" },
           "LFO Filter Destination: Sets destination to Low Pass, High Pass, or Both.", 2, 1 },
-        { "LFO_SHAPER", "lfoShaper", "LFO SHAPE DEST", oscillatorCombinations(),
-          "LFO Shaper Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.", 1,
-          2 },
+        { "LFO_SHAPER", "lfoShaper", "LFO SHAPE DEST", oscillatorCombinations(), oscillatorDestinationHelp("LFO Shaper"),
+          1, 2 },
         // Caption and help follow LFO_SELECT (showLfoAmpRowFor).
-        { "LFO_AMP", "lfoAmp", "", oscillatorCombinations(), lfoAmpHelp, 2, 2 },
+        { "LFO_AMP", "lfoAmp", "", oscillatorCombinations(), oscillatorDestinationHelp("LFO Amplitude"), 2, 2 },
         { "LFO_SELECT", "lfoSelect", "LFO DEST SELECT", { "Amplitude", "Phase" },
           "LFO Destination Select: Chooses destination slot to be Oscillator Amplitude or Oscillator Phase.", 1, 3 },
     } };
@@ -236,7 +237,7 @@ void OverlayScreen::showLfoAmpRowFor(bool phase)
 {
     auto& row = selectorRow("LFO_AMP");
     row.caption.setText(phase ? lfoPhaseCaption : lfoAmpCaption, juce::dontSendNotification);
-    row.selector.setHelpText(phase ? lfoPhaseHelp : lfoAmpHelp);
+    row.selector.setHelpText(oscillatorDestinationHelp(phase ? "LFO Phase" : "LFO Amplitude"));
 }
 
 void OverlayScreen::setLfoDestinationControls(KnobSlider* knob, juce::Label* caption)
