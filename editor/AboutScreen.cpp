@@ -1,6 +1,7 @@
 #include "AboutScreen.h"
 
 #include "BinaryData.h"
+#include "EditorGeometry.h"
 #include "OverlayClosing.h"
 
 namespace
@@ -9,9 +10,6 @@ juce::Image embeddedImage(const char* data, int size)
 {
     return juce::ImageCache::getFromMemory(data, size);
 }
-
-// The design grid is 1056 pixels wide; 1 / 1056 as the 32-bit factor the drawing uses.
-constexpr float designUnit = 0.0009469697f;
 } // namespace
 
 juce::String AboutScreen::getMakerAddress()
@@ -86,7 +84,7 @@ void AboutScreen::resized()
 {
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
-    const float b = w * designUnit;
+    const float b = w * kestavon::editor::geometry::designPixelPerWidth;
     webLinkButton.setBounds(static_cast<int>(w / 2 - 125 * b), static_cast<int>(h / 2 + 65 * b),
                             static_cast<int>(250 * b), static_cast<int>(41 * b));
 }
@@ -95,7 +93,7 @@ void AboutScreen::paint(juce::Graphics& g)
 {
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
-    const float b = w * designUnit;
+    const float b = w * kestavon::editor::geometry::designPixelPerWidth;
     const auto stretch = juce::RectanglePlacement::stretchToFit;
 
     // The bottom strip stays undimmed: the editor's help line is there.

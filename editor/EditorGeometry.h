@@ -17,6 +17,20 @@ inline constexpr float defaultWidth = 750.0f;
 inline constexpr double heightPerWidth = 463.0 / 528.0;
 inline constexpr double aspectRatio = 528.0 / 463.0;
 
+// A design length as the 32-bit factor of the window's width that the overlays and dialogs
+// multiply by: the length in window pixels is width * perWidth(designLength).
+constexpr float perWidth(double designLength)
+{
+    return static_cast<float>(designLength / designWidth);
+}
+
+// Window pixels per design pixel, per pixel of window width.
+inline constexpr float designPixelPerWidth = perWidth(1);
+
+// Caption font height per pixel of window width: 14.4 design pixels, in the single-precision
+// value the window and the settings overlay were drawn with (a hair above perWidth(14.4)).
+inline constexpr float captionFontPerWidth = 0.013636365f;
+
 inline constexpr int panelColumnCount = 5;
 inline constexpr int panelRowCount = 3;
 inline constexpr int panelCount = panelColumnCount * panelRowCount;

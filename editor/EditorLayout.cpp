@@ -7,9 +7,8 @@ namespace
 {
 namespace g = kestavon::editor::geometry;
 
-// Font heights per pixel of window width: 14.4 px captions and a 15.2 px help line at 1056.
-constexpr float captionFontPerWidth = 0.013636365f;
-constexpr float helpFontPerWidth = 0.01439394f;
+// The help line's font is 15.2 design pixels high.
+constexpr float helpFontPerWidth = g::perWidth(15.2);
 
 // Header, in design pixels; the image buttons are placed from the right edge.
 constexpr int headerButtonSize = 42;
@@ -38,9 +37,9 @@ void KestavonAudioProcessorEditor::resized()
     const auto fromRight = [w](int designValue) { return g::scaledBefore(w, designValue, w); };
 
     audioProcessor.setEditorWidth(w);
-    otherLookAndFeel.fontHeight = w * captionFontPerWidth;
+    otherLookAndFeel.fontHeight = w * g::captionFontPerWidth;
 
-    const auto captionFont = themeFont.withHeight(w * captionFontPerWidth);
+    const auto captionFont = themeFont.withHeight(w * g::captionFontPerWidth);
     for (size_t i = 0; i < controls.size(); ++i)
     {
         const auto& entry = controlCatalogue[i];
@@ -87,5 +86,6 @@ void KestavonAudioProcessorEditor::placeDialog(juce::Component& dialog)
     // ratio they cover it exactly.
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
-    dialog.setBounds(0, static_cast<int>(h * 0.5f - w * 0.43844697f), static_cast<int>(w), static_cast<int>(w * 0.87689394f));
+    dialog.setBounds(0, static_cast<int>(h * 0.5f - w * g::perWidth(g::designHeight / 2.0)), static_cast<int>(w),
+                     static_cast<int>(w * g::perWidth(g::designHeight)));
 }

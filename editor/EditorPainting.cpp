@@ -7,7 +7,6 @@ namespace
 {
 namespace g = kestavon::editor::geometry;
 
-constexpr float scalePerWidth = 0.0009469697f; // 1 / 1056
 constexpr float titleFontHeight = 14.400001f;
 const juce::Colour captionPlateColour { 243, 243, 243 };
 
@@ -72,7 +71,7 @@ void drawImageInto(juce::Graphics& graphics, const juce::Image& image, float x, 
 
 void KestavonAudioProcessorEditor::paint(juce::Graphics& graphics)
 {
-    const float b = static_cast<float>(getWidth()) * scalePerWidth;
+    const float b = static_cast<float>(getWidth()) * g::designPixelPerWidth;
 
     graphics.fillAll(backgroundColour);
     graphics.setFont(themeFont.withHeight(b * titleFontHeight));

@@ -23,15 +23,18 @@ struct HeaderButtonEntry
 {
     ImageMenuButton KestavonAudioProcessorEditor::*button;
     const char* componentID;
-    int kind;
+    ImageMenuButton::Kind kind;
     const char* helpText;
 };
 
 // In the order they are set up.
 const HeaderButtonEntry headerButtons[] = {
-    { &KestavonAudioProcessorEditor::saveButton, "button_SAVE", 1, "Save presets and create sub folders." },
-    { &KestavonAudioProcessorEditor::settingsButton, "button_SETTINGS", 0, "Settings Menu." },
-    { &KestavonAudioProcessorEditor::aboutButton, "button_ABOUT", 2, "About Kestavon: version, credits and web site." },
+    { &KestavonAudioProcessorEditor::saveButton, "button_SAVE", ImageMenuButton::Kind::save,
+      "Save presets and create sub folders." },
+    { &KestavonAudioProcessorEditor::settingsButton, "button_SETTINGS", ImageMenuButton::Kind::settings,
+      "Settings Menu." },
+    { &KestavonAudioProcessorEditor::aboutButton, "button_ABOUT", ImageMenuButton::Kind::about,
+      "About Kestavon: version, credits and web site." },
 };
 } // namespace
 
@@ -138,7 +141,7 @@ void KestavonAudioProcessorEditor::initialiseComponents()
     presetButton.setText(audioProcessor.getPresetName());
     presetButton.setPresetKind(audioProcessor.getPresetType());
     presetButton.setReferenceWidth(presetButtonReferenceWidth);
-    presetButton.setButtonStyle(1);
+    presetButton.setButtonStyle(MenuButton::Style::presetName);
     presetButton.setComponentID("currentPresetButton");
     presetButton.addListener(this);
     presetButton.setHelpText("Select and manage presets.");
@@ -192,8 +195,6 @@ void KestavonAudioProcessorEditor::setUpControl(const ControlEntry& entry, Contr
             setKnobColours(knob);
             if (entry.logarithmic)
                 knob.setLogarithmic(1);
-            if (std::strcmp(entry.parameterID, fourthLfoDestinationID) == 0)
-                knob.addListener(this);
             knob.setLookAndFeel(&otherLookAndFeel);
             if (entry.componentName != nullptr)
                 knob.setName(entry.componentName);
@@ -288,8 +289,6 @@ void KestavonAudioProcessorEditor::refreshPresetButton()
     presetButton.setPresetKind(audioProcessor.getPresetType());
     repaint();
 }
-
-void KestavonAudioProcessorEditor::sliderValueChanged(juce::Slider*) {}
 
 KestavonAudioProcessorEditor::ControlGroup& KestavonAudioProcessorEditor::group(const char* parameterID)
 {

@@ -30,7 +30,6 @@ class KestavonAudioProcessor;
 // scaled with the window's width; the width is kept by the processor so that a reopened window
 // comes back at the same size. Every parameter control is one row of controlCatalogue.
 class KestavonAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                     public juce::Slider::Listener,
                                      public juce::Button::Listener
 {
 public:
@@ -39,7 +38,6 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void sliderValueChanged(juce::Slider* slider) override;
     void buttonClicked(juce::Button* button) override;
 
     // Shows the processor's current preset name and kind on the preset-name button.

@@ -1,6 +1,7 @@
 #include "SettingsOverlay.h"
 
 #include "BinaryData.h"
+#include "EditorGeometry.h"
 #include "LfoControlRules.h"
 #include "PluginProcessor.h"
 #include "OverlayClosing.h"
@@ -17,7 +18,7 @@ struct SelectorRowEntry
     const char* componentID;
     const char* caption;
     juce::StringArray items;
-    const char* helpText;
+    juce::String helpText;
     int column, row; // place on the panel: columns 0..2, rows 0..3
 };
 
@@ -31,14 +32,17 @@ struct KnobRowEntry
 
 const char* const lfoAmpCaption = "LFO AMPLITUDE DEST";
 const char* const lfoPhaseCaption = "LFO PHASE DEST";
-const char* const lfoAmpHelp =
-    "LFO Amplitude Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
-const char* const lfoPhaseHelp =
-    "LFO Phase Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
 
 juce::StringArray oscillatorCombinations()
 {
     return { "All", "OSC 1", "OSC 2", "OSC 3", "OSC 1 & 2", "OSC 2 & 3", "OSC 1 & 3" };
+}
+
+// The help text of a selector over oscillatorCombinations(), e.g. for "LFO Pitch".
+juce::String oscillatorDestinationHelp(const char* destination)
+{
+    return juce::String(destination)
+           + " Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.";
 }
 
 juce::StringArray tunings()
@@ -72,16 +76,14 @@ const std::array<SelectorRowEntry, OverlayScreen::numSelectorRows>& selectorRowE
           2, 3 },
         { "VOICE_COUNT", "voiceCount", "MAX VOICES", { "16 Voices", "8 Voices", "6 Voices", "4 Voices" },
           "Max Voices: Sets maximum voice count for polyphonic mode. (16, 8, 6, 4)", 0, 1 },
-        { "LFO_PITCH", "lfoPitch", "LFO PITCH DEST", oscillatorCombinations(),
-          "LFO Pitch Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.", 1,
-          1 },
+        { "LFO_PITCH", "lfoPitch", "LFO PITCH DEST", oscillatorCombinations(), oscillatorDestinationHelp("LFO Pitch"),
+          1, 1 },
         { "LFO_FILTER", "lfoFilter", "LFO FILTER DEST", { "Both", "Low Pass", "High Pass" },
           "LFO Filter Destination: Sets destination to Low Pass, High Pass, or Both.", 2, 1 },
-        { "LFO_SHAPER", "lfoShaper", "LFO SHAPE DEST", oscillatorCombinations(),
-          "LFO Shaper Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.", 1,
-          2 },
+        { "LFO_SHAPER", "lfoShaper", "LFO SHAPE DEST", oscillatorCombinations(), oscillatorDestinationHelp("LFO Shaper"),
+          1, 2 },
         // Caption and help follow LFO_SELECT (showLfoAmpRowFor).
-        { "LFO_AMP", "lfoAmp", "", oscillatorCombinations(), lfoAmpHelp, 2, 2 },
+        { "LFO_AMP", "lfoAmp", "", oscillatorCombinations(), oscillatorDestinationHelp("LFO Amplitude"), 2, 2 },
         { "LFO_SELECT", "lfoSelect", "LFO DEST SELECT", { "Amplitude", "Phase" },
           "LFO Destination Select: Chooses destination slot to be Oscillator Amplitude or Oscillator Phase.", 1, 3 },
     } };
@@ -99,9 +101,11 @@ const std::array<KnobRowEntry, OverlayScreen::numKnobRows>& knobRowEntries()
     return entries;
 }
 
-// Rows are (re)built in this order; a knob row is marked by its index + 100.
-constexpr int knobStep = 100;
-constexpr int buildOrder[] = { 3, knobStep + 0, 4, knobStep + 2, 5, knobStep + 1, 6, 0, 1, 2, 7, 8, 9, 10, 11 };
+// The selector and knob rows are (re)built in this order.
+constexpr const char* buildOrder[] = {
+    "PITCH_BEND", "MOD_AMOUNT", "VELOCITY_1", "VELOCITY_2", "AFTERTOUCH_1", "AFTERTOUCH_2", "VOICE_COUNT", "LFO_BPM",
+    "TRACKING", "GLOBAL_TUNE", "LFO_PITCH", "LFO_FILTER", "LFO_SHAPER", "LFO_AMP", "LFO_SELECT",
+};
 
 template <typename Entries>
 int indexOf(const Entries& entries, const juce::String& parameterID)
@@ -117,13 +121,10 @@ void writeDiagnostic(const char* line)
     std::printf("%s", line);
 }
 
-// Design values on the 1056-wide grid, as the 32-bit factors the layout multiplies by.
-float designFactor(float designPixels)
-{
-    return static_cast<float>(designPixels / 1056.0);
-}
+namespace g = kestavon::editor::geometry;
 
-constexpr float captionFontFactor = 0.013636365f; // 14.4 / 1056
+// Factors of the width the layout was designed with, each a bit off perWidth of its length, so
+// kept as written.
 constexpr float captionHeightFactor = 0.033143941f; // 35 / 1056
 constexpr float knobRowOffsetFactor = 0.058712125f; // 62 / 1056
 constexpr float doneTopFactor = 0.5833334f; // 616 / 1056
@@ -167,12 +168,12 @@ void OverlayScreen::setProcessor(KestavonAudioProcessor* newProcessor)
     if (processor == nullptr)
         return;
 
-    for (int step : buildOrder)
+    for (const char* parameterID : buildOrder)
     {
-        if (step >= knobStep)
-            buildKnobRow(step - knobStep);
+        if (const int row = indexOf(selectorRowEntries(), parameterID); row >= 0)
+            buildSelectorRow(row);
         else
-            buildSelectorRow(step);
+            buildKnobRow(indexOf(knobRowEntries(), parameterID));
     }
 
     // The parameter tree, not the selector, decides how the LFO_AMP row is labelled at opening.
@@ -205,6 +206,7 @@ void OverlayScreen::buildSelectorRow(int index)
 
 void OverlayScreen::buildKnobRow(int index)
 {
+    jassert(juce::isPositiveAndBelow(index, numKnobRows));
     const auto& entry = knobRowEntries()[static_cast<size_t>(index)];
     auto& row = knobRows[static_cast<size_t>(index)];
 
@@ -235,7 +237,7 @@ void OverlayScreen::showLfoAmpRowFor(bool phase)
 {
     auto& row = selectorRow("LFO_AMP");
     row.caption.setText(phase ? lfoPhaseCaption : lfoAmpCaption, juce::dontSendNotification);
-    row.selector.setHelpText(phase ? lfoPhaseHelp : lfoAmpHelp);
+    row.selector.setHelpText(oscillatorDestinationHelp(phase ? "LFO Phase" : "LFO Amplitude"));
 }
 
 void OverlayScreen::setLfoDestinationControls(KnobSlider* knob, juce::Label* caption)
@@ -366,10 +368,10 @@ void OverlayScreen::paint(juce::Graphics& g)
 void OverlayScreen::resized()
 {
     const auto w = static_cast<float>(getWidth());
-    const auto u = [w](float designPixels) { return w * designFactor(designPixels); };
+    const auto u = [w](float designPixels) { return w * g::perWidth(designPixels); };
     const auto truncated = [](float value) { return static_cast<int>(value); };
 
-    lookAndFeel.fontHeight = w * captionFontFactor;
+    lookAndFeel.fontHeight = w * g::captionFontPerWidth;
 
     const float x2 = w * 0.5f - u(82);
     const float x1 = x2 - u(178);
@@ -404,7 +406,7 @@ void OverlayScreen::resized()
 
     doneButton.setBounds(truncated(x2), truncated(w * doneTopFactor), truncated(u(164)), truncated(u(41)));
 
-    const auto captionFont = themeFont.withHeight(w * captionFontFactor);
+    const auto captionFont = themeFont.withHeight(w * g::captionFontPerWidth);
     for (auto& row : selectorRows)
         row.caption.setFont(captionFont);
     for (auto& row : knobRows)

@@ -1,5 +1,5 @@
-# The plug-in: processor (and later editor) sources compiled with JUCE into the shared-code
-# target "Kestavon", wrapped as VST3 and Standalone (and AU on Apple).
+# The plug-in: processor and editor sources compiled with JUCE into the shared-code target
+# "Kestavon", wrapped as VST3 and Standalone (and AU on Apple).
 
 option(KESTAVON_STANDALONE "Build the Standalone app beside the VST3" ON)
 
@@ -92,9 +92,6 @@ target_link_libraries(Kestavon
         EXPAT::EXPAT
     PUBLIC
         KestavonEngine
+        KestavonResources
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-
-if(TARGET KestavonResources)
-    target_link_libraries(Kestavon PUBLIC KestavonResources)
-endif()

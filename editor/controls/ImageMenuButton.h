@@ -11,6 +11,14 @@ public:
     using HoverHelp::getHelpText;
     using HoverHelp::setHelpText;
 
+    // Which overlay the button opens, and so which images it shows.
+    enum class Kind
+    {
+        settings,
+        save,
+        about,
+    };
+
     ImageMenuButton();
     ~ImageMenuButton() override;
 
@@ -19,8 +27,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override {}
 
-    // 0 settings, 1 save, 2 about. No repaint.
-    void setButtonKind(int kind) { buttonKind = kind; }
+    // No repaint.
+    void setButtonKind(Kind kind) { buttonKind = kind; }
     void markMenuOpen();
     void markMenuClosed();
 
@@ -29,7 +37,7 @@ public:
 private:
     ColourTheme* theme;
     juce::Image image;
-    int buttonKind = 0;
+    Kind buttonKind = Kind::settings;
     int menuOpen = 0;
     juce::Colour drawingColour;
 

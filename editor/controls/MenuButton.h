@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlSupport.h"
+#include "PresetLibrary.h"
 
 // The key-shaped text button: a grey key base with a light key top that sinks while the button is
 // held or while the menu it opened is showing. Drawn to scale from a design width. Clicks reach
@@ -11,6 +12,12 @@ public:
     // The help line's text, not the accessibility help text of juce::Component.
     using HoverHelp::getHelpText;
     using HoverHelp::setHelpText;
+
+    enum class Style
+    {
+        plain,
+        presetName, // wider text margins and the current preset's icon
+    };
 
     MenuButton();
     ~MenuButton() override;
@@ -26,9 +33,9 @@ public:
     juce::String getText() const { return text; }
     // The design width the drawing scales from.
     void setReferenceWidth(float r) { referenceWidth = r; }
-    // 0 plain key, 1 the preset-name key (wider text margins and a preset icon).
-    void setButtonStyle(int style);
-    // Icon of a style-1 key: 2 user preset, 3 factory preset, anything else none. No repaint.
+    void setButtonStyle(Style style);
+    // Icon of a preset-name key: a kestavon::presetKind, of which only user and factory presets
+    // have one. No repaint.
     void setPresetKind(int kind) { presetKind = kind; }
     // Not 0: the key shows the back-arrow icon instead of its text.
     void setArrowIcon(int flag) { showArrow = flag; }
@@ -49,9 +56,9 @@ public:
 private:
     juce::String text;
     float referenceWidth = 0.0f;
-    int buttonStyle = 0;
+    Style buttonStyle = Style::plain;
     int showArrow = 0;
-    int presetKind = 0;
+    int presetKind = kestavon::presetKind::parent;
     int isPressed = 0;
     KeyColours colours;
     ColourTheme* theme = nullptr;

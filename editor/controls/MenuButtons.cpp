@@ -41,10 +41,10 @@ void MenuButton::buttonStateChanged()
     repaint();
 }
 
-void MenuButton::setButtonStyle(int style)
+void MenuButton::setButtonStyle(Style style)
 {
     buttonStyle = style;
-    if (style == 1)
+    if (style == Style::presetName)
         repaint();
 }
 
@@ -90,7 +90,7 @@ juce::Rectangle<float> MenuButton::getTextArea() const
     const auto d = key.scale;
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    if (buttonStyle == 1)
+    if (buttonStyle == Style::presetName)
         return { 50.0f * d, 3.0f * d - key.lift, w - 68.0f * d, h };
     return { 4.0f * d, 3.0f * d - key.lift, (key.referenceWidth - 8.0f) * d, h };
 }
@@ -130,14 +130,14 @@ void MenuButton::paint(juce::Graphics& g)
         drawSilhouetteInto(g, arrowImage, colours.background, getArrowArea());
     }
 
-    if (buttonStyle == 1)
+    if (buttonStyle == Style::presetName)
     {
-        if (presetKind == 2)
+        if (presetKind == kestavon::presetKind::user)
         {
             presetImage = controlImage(BinaryData::file_preset_png, BinaryData::file_preset_pngSize);
             drawSilhouetteInto(g, presetImage, colours.background, getPresetIconArea());
         }
-        else if (presetKind == 3)
+        else if (presetKind == kestavon::presetKind::factory)
         {
             factoryPresetImage = controlImage(BinaryData::file_fpreset_png, BinaryData::file_fpreset_pngSize);
             drawSilhouetteInto(g, factoryPresetImage, colours.background, getPresetIconArea());
@@ -152,8 +152,8 @@ namespace
       { BinaryData::dovrin_##name##_light_up_01_png, BinaryData::dovrin_##name##_light_up_01_pngSize }, \
       { BinaryData::dovrin_##name##_light_01_png, BinaryData::dovrin_##name##_light_01_pngSize } }
 
-// Per button kind: normal, hovered, overlay open.
-const EmbeddedImage menuButtonImages[3][3] = {
+// Per button kind, in the order of ImageMenuButton::Kind: normal, hovered, overlay open.
+const EmbeddedImage menuButtonImages[][3] = {
     KESTAVON_BUTTON_IMAGES(settings),
     KESTAVON_BUTTON_IMAGES(save),
     KESTAVON_BUTTON_IMAGES(about),
@@ -203,10 +203,10 @@ void ImageMenuButton::paint(juce::Graphics& g)
     // The colour is opaque, so the image is drawn at full opacity.
     g.setColour(drawingColour);
 
-    if (buttonKind >= 0 && buttonKind < 3)
+    if (const auto kind = static_cast<size_t>(buttonKind); kind < std::size(menuButtonImages))
     {
         const auto state = menuOpen == 1 ? 2 : (isHovered == 1 ? 1 : 0);
-        image = menuButtonImages[buttonKind][state].load();
+        image = menuButtonImages[kind][state].load();
     }
 
     drawImageInto(g, image, getLocalBounds().toFloat());

@@ -318,15 +318,25 @@ void LoadDialog::paint(juce::Graphics& g)
 
 void LoadDialog::resized()
 {
+    using kestavon::editor::geometry::perWidth;
+
+    // The list's height (345 design pixels) and the span the rename field is cut from (344), as
+    // the factors the dialog was designed with: each is a bit above perWidth of its length, which
+    // moves an edge by a pixel at some widths.
+    constexpr float listHeightFactor = 0.32670456f;
+    constexpr float fieldSpanFactor = 0.3257576f;
+
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
 
-    list.setBounds(static_cast<int>(w * 0.5f - w * 0.15625f), static_cast<int>(h * 0.5f - w * 0.1846591f - w * 0.012310606f),
-                   static_cast<int>(w * 0.32954547f), static_cast<int>(w * 0.32670456f));
+    list.setBounds(static_cast<int>(w * 0.5f - w * perWidth(165)),
+                   static_cast<int>(h * 0.5f - w * perWidth(195) - w * perWidth(13)),
+                   static_cast<int>(w * perWidth(348)), static_cast<int>(w * listHeightFactor));
 
-    renameField.setBounds(static_cast<int>(w * 0.5f - w * 0.1628788f + w * 0.015151516f),
-                          static_cast<int>(w * 0.57102275f - w * 0.051136367f - w * 0.12689394f),
-                          static_cast<int>(w * 0.3257576f - w * 0.030303031f), static_cast<int>(w * 0.03125f));
-    renameField.setFont(font.withHeight(w * 0.022727273f));
+    // The rename step's field, in the well of its panel.
+    renameField.setBounds(static_cast<int>(w * 0.5f - w * columnsLeftOfCentre + w * perWidth(16)),
+                          static_cast<int>(w * perWidth(browseRowY) - w * perWidth(54) - w * perWidth(134)),
+                          static_cast<int>(w * fieldSpanFactor - w * perWidth(32)), static_cast<int>(w * perWidth(33)));
+    renameField.setFont(font.withHeight(w * perWidth(24)));
 
     placeButtons();
     repaint();

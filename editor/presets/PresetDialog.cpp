@@ -81,13 +81,18 @@ void PresetDialog::forgetButtons()
 
 juce::Rectangle<int> PresetDialog::boundsOf(Place place) const
 {
+    using kestavon::editor::geometry::perWidth;
+
     const float w = static_cast<float>(getWidth());
-    const float left = w * 0.5f - w * 0.1628788f;
-    const float upperRow = w * 0.57102275f;
-    const float lowerRow = w * 0.053977273f + upperRow;
-    const float confirmRow = w * 0.4441288f;
-    const float keyWidth = w * 0.15530303f;
-    const float keyHeight = w * 0.038825758f;
+    const float left = w * 0.5f - w * columnsLeftOfCentre;
+    const float upperRow = w * perWidth(browseRowY);
+    const float lowerRow = w * perWidth(57) + upperRow;
+    const float confirmRow = w * perWidth(469);
+    const float keyWidth = w * perWidth(164);
+    const float keyHeight = w * perWidth(41);
+    // The action key follows the square back key and a gap of 16.
+    const float actionKeyOffset = w * perWidth(57);
+    const float rightColumn = left + w * perWidth(180);
 
     auto box = [](float x, float y, float width, float height) {
         return juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
@@ -96,13 +101,13 @@ juce::Rectangle<int> PresetDialog::boundsOf(Place place) const
     switch (place)
     {
         case Place::back: return box(left, upperRow, keyHeight, keyHeight);
-        case Place::action: return box(left + w * 0.053977273f, upperRow, keyWidth - w * 0.053977273f, keyHeight);
-        case Place::upperRight: return box(left + w * 0.17045455f, upperRow, keyWidth, keyHeight);
+        case Place::action: return box(left + actionKeyOffset, upperRow, keyWidth - actionKeyOffset, keyHeight);
+        case Place::upperRight: return box(rightColumn, upperRow, keyWidth, keyHeight);
         case Place::lowerLeft: return box(left, lowerRow, keyWidth, keyHeight);
-        case Place::lowerRight: return box(left + w * 0.17045455f, lowerRow, keyWidth, keyHeight);
+        case Place::lowerRight: return box(rightColumn, lowerRow, keyWidth, keyHeight);
         case Place::confirmLeft: return box(left, confirmRow, keyWidth, keyHeight);
-        case Place::confirmRight: return box(left + w * 0.17045455f, confirmRow, keyWidth, keyHeight);
-        case Place::confirmCentre: return box(w * 0.5f - w * 0.077651516f, confirmRow, keyWidth, keyHeight);
+        case Place::confirmRight: return box(rightColumn, confirmRow, keyWidth, keyHeight);
+        case Place::confirmCentre: return box(w * 0.5f - w * perWidth(82), confirmRow, keyWidth, keyHeight);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "ColourTheme.h"
+#include "EditorGeometry.h"
 #include "PresetLibrary.h"
 #include "controls/MenuButton.h"
 #include "presets/PresetListBox.h"
@@ -50,6 +51,12 @@ protected:
 
     // The state that shows an error heading with its OK button; the same in both dialogs.
     static constexpr int errorState = 4;
+
+    // How far left of the centre the column of keys and name fields starts: 172 design pixels, as
+    // the factor of the width the layout was made with (perWidth(172) is a bit smaller and moves
+    // an edge by a pixel at some widths). The top of the upper browse row, in design pixels.
+    static constexpr float columnsLeftOfCentre = 0.1628788f;
+    static constexpr int browseRowY = 603;
 
     // Button places on the 1056-wide design: the two browse rows and the one-row confirmations.
     enum class Place
@@ -108,7 +115,7 @@ protected:
 
     // Painting, on the 1056 x 926 design scaled by the width. Every step draws the dimmed window
     // first and then one of these panels, each with a screw in every corner.
-    float unit() const { return static_cast<float>(getWidth()) * 0.0009469697f; }
+    float unit() const { return static_cast<float>(getWidth()) * kestavon::editor::geometry::designPixelPerWidth; }
     void paintDimLayer(juce::Graphics& g) const;
     // The browsing panel with the list's well; `withNameField` adds the well of a name field above it.
     void paintBrowsePanel(juce::Graphics& g, float listTop, float listHeight, bool withNameField);

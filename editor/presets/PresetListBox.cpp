@@ -33,6 +33,9 @@ struct RowIcon
     int size;
 };
 
+// A row's height, in design pixels of the list's width.
+constexpr int designRowHeight = 32;
+
 // Indexed by entry kind.
 const RowIcon rowIconResources[] = {
     { BinaryData::file_arrow_png, BinaryData::file_arrow_pngSize },
@@ -47,7 +50,7 @@ PresetListBox::PresetListBox()
     : listBox({}, nullptr)
 {
     addAndMakeVisible(listBox);
-    listBox.setRowHeight(static_cast<int>(componentWidth() * 0.08791209f));
+    listBox.setRowHeight(static_cast<int>(componentWidth() * perListWidth(designRowHeight)));
     listBox.setModel(this);
 
     theme = ColourTheme::getInstance();
@@ -104,8 +107,8 @@ void PresetListBox::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     g.setFont(font.withHeight(static_cast<float>(height) * 0.7f * 0.8f));
 
     const auto entry = entryAt(row);
-    g.drawText(displayName(entry.name), static_cast<int>(w * 0.10989011f), 2,
-               static_cast<int>(static_cast<float>(width) - w * 0.082417585f), height,
+    g.drawText(displayName(entry.name), static_cast<int>(w * perListWidth(40)), 2,
+               static_cast<int>(static_cast<float>(width) - w * perListWidth(30)), height,
                juce::Justification::centredLeft, true);
 
     if (!juce::isPositiveAndBelow(entry.type, static_cast<int>(std::size(rowIconResources))))
@@ -123,7 +126,7 @@ void PresetListBox::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     }
 
     const float side = static_cast<float>(height) * 0.7f;
-    drawImageInto(g, icon, { w * 0.021978023f, w * 0.016483517f, side, side });
+    drawImageInto(g, icon, { w * perListWidth(8), w * perListWidth(6), side, side });
 }
 
 void PresetListBox::listBoxItemDoubleClicked(int row, const juce::MouseEvent&)
@@ -163,7 +166,7 @@ void PresetListBox::resized()
 {
     const float w = componentWidth();
     listBox.setBounds(listBoxBounds(w));
-    listBox.setRowHeight(static_cast<int>(w * 0.08791209f));
+    listBox.setRowHeight(static_cast<int>(w * perListWidth(designRowHeight)));
     listBox.scrollToEnsureRowIsOnscreen(selectedRow);
     repaint();
 }
@@ -181,8 +184,9 @@ void LoadListBox::setDialogButtons(MenuButton* back, MenuButton* action, MenuBut
 
 juce::Rectangle<int> LoadListBox::listBoxBounds(float w) const
 {
-    const int inset = static_cast<int>(w * 0.027472528f);
-    return { inset, inset, juce::jmax(0, static_cast<int>(w * 0.9010989f)), juce::jmax(0, static_cast<int>(w * 0.9038462f)) };
+    const int inset = static_cast<int>(w * perListWidth(10));
+    return { inset, inset, juce::jmax(0, static_cast<int>(w * perListWidth(328))),
+             juce::jmax(0, static_cast<int>(w * perListWidth(329))) };
 }
 
 void LoadListBox::updateActionButtons()
@@ -217,10 +221,10 @@ void SaveListBox::setDialogButtons(MenuButton* back, MenuButton* action, MenuBut
 juce::Rectangle<int> SaveListBox::listBoxBounds(float w) const
 {
     // The top of the component is left free for the name field.
-    const int inset = static_cast<int>(w * 0.027472528f);
-    return { inset, static_cast<int>(static_cast<float>(inset) + w * 0.16758242f),
-             juce::jmax(0, static_cast<int>(w * 0.9010989f)),
-             juce::jmax(0, static_cast<int>(w * 0.9120879f - w * 0.17032968f)) };
+    const int inset = static_cast<int>(w * perListWidth(10));
+    return { inset, static_cast<int>(static_cast<float>(inset) + w * perListWidth(61)),
+             juce::jmax(0, static_cast<int>(w * perListWidth(328))),
+             juce::jmax(0, static_cast<int>(w * perListWidth(332) - w * perListWidth(62))) };
 }
 
 void SaveListBox::updateActionButtons()

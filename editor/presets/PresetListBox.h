@@ -55,8 +55,10 @@ public:
 protected:
     PresetListBox();
 
-    // Every size is a fraction of the component's width (designed at 364 pixels).
+    // Every size is a fraction of the component's width, designed at 364 pixels: a length of that
+    // design times perListWidth.
     float componentWidth() const { return static_cast<float>(getWidth()); }
+    static constexpr float perListWidth(double designLength) { return static_cast<float>(designLength / 364.0); }
 
     // Where the inner list box sits in a component `w` pixels wide.
     virtual juce::Rectangle<int> listBoxBounds(float w) const = 0;

@@ -244,7 +244,8 @@ TEST(EditorCatalogue, KnobsKeepTheirHelpAndHoverLookOverTheirValueText)
             editortest::Recording recording(knob);
             EXPECT_EQ(recording->findImage(hoverLook) != nullptr, hovered);
         };
-        const auto knobFace = juce::Point<float>(knob.getWidth() * 0.5f, knob.getHeight() - knob.getWidth() * 0.5f);
+        const auto knobFace = juce::Point<float>(static_cast<float>(knob.getWidth()) * 0.5f,
+                                                  static_cast<float>(knob.getHeight()) - static_cast<float>(knob.getWidth()) * 0.5f);
         screen.moveMouseTo(screen.pointOf(knob, knobFace));
         shows(entry.helpText, true);
         screen.moveMouseTo(screen.pointOf(*valueText, valueText->getLocalBounds().getCentre().toFloat()));
@@ -258,7 +259,7 @@ TEST(EditorCatalogue, KnobsKeepTheirHelpAndHoverLookOverTheirValueText)
     }
 
     auto& delay = *window->findControl("LFO_2");
-    screen.moveMouseTo(screen.pointOf(delay, { delay.getWidth() * 0.5f, delay.getHeight() * 0.1f }));
+    screen.moveMouseTo(screen.pointOf(delay, { static_cast<float>(delay.getWidth()) * 0.5f, static_cast<float>(delay.getHeight()) * 0.1f }));
     screen.screenshot("editor-1056-hover-over-value-text");
 }
 

@@ -149,16 +149,21 @@ TEST(MenuButton, ShowsTheBackArrowOrThePresetKindsIconInTheBackgroundColour)
         expectRect(r->images[0].area(), { 10.5f, 10, 20, 20 });
     }
 
+    using Style = MenuButton::Style;
+    namespace preset = kestavon::presetKind;
     const struct
     {
-        int style, kind;
+        Style style;
+        int kind;
         const juce::Image* icon;
     } cases[] = {
-        { 1, 3, &factoryPreset }, { 1, 2, &userPreset }, { 1, 0, nullptr }, { 1, 1, nullptr }, { 0, 3, nullptr },
+        { Style::presetName, preset::factory, &factoryPreset }, { Style::presetName, preset::user, &userPreset },
+        { Style::presetName, preset::parent, nullptr },         { Style::presetName, preset::folder, nullptr },
+        { Style::plain, preset::factory, nullptr },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(juce::String(c.style) + " " + juce::String(c.kind));
+        SCOPED_TRACE(juce::String(static_cast<int>(c.style)) + " " + juce::String(c.kind));
         PresetNameButton button(422, 48);
         button.setButtonStyle(c.style);
         button.setPresetKind(c.kind);
@@ -171,7 +176,7 @@ TEST(MenuButton, ShowsTheBackArrowOrThePresetKindsIconInTheBackgroundColour)
         ASSERT_EQ(r->images.size(), 1u);
         EXPECT_TRUE(isSilhouetteOf(r->images[0].image, *c.icon, background));
         expectRect(r->images[0].area(), { 24, 9, 20, 20 });
-        // Style 1 leaves room for the icon: the text starts 50 units in.
+        // The preset-name style leaves room for the icon: the text starts 50 units in.
         expectRect(button.getTextArea(), { 50, -1, 422 - 68, 48 });
     }
 }
@@ -189,11 +194,14 @@ TEST(MenuButton, WithoutAReferenceWidthItDrawsAtItsOwnSize)
 
 TEST(ImageMenuButton, ShowsTheNormalHoveredAndOpenImagesOfItsKind)
 {
-    const char* names[] = { "settings", "save", "about" };
-    for (int kind = 0; kind < 3; ++kind)
+    using Kind = ImageMenuButton::Kind;
+    const std::pair<Kind, const char*> kinds[] = {
+        { Kind::settings, "settings" }, { Kind::save, "save" }, { Kind::about, "about" },
+    };
+    for (const auto& [kind, name] : kinds)
     {
-        SCOPED_TRACE(names[kind]);
-        const juce::String stem = juce::String("dovrin_") + names[kind];
+        SCOPED_TRACE(name);
+        const juce::String stem = juce::String("dovrin_") + name;
         const auto normal = resourceImage((stem + "_01_png").toRawUTF8());
         const auto hovered = resourceImage((stem + "_light_up_01_png").toRawUTF8());
         const auto open = resourceImage((stem + "_light_01_png").toRawUTF8());
@@ -233,11 +241,11 @@ TEST(ImageMenuButton, AnUnknownKindKeepsTheLastImage)
     const auto save = resourceImage("dovrin_save_01_png");
     ImageMenuButton button;
     button.setBounds(0, 0, 40, 40);
-    button.setButtonKind(1);
+    button.setButtonKind(ImageMenuButton::Kind::save);
     {
         Recording r(button);
     }
-    button.setButtonKind(5);
+    button.setButtonKind(static_cast<ImageMenuButton::Kind>(5));
     Recording r(button);
     ASSERT_EQ(r->images.size(), 1u);
     EXPECT_TRUE(r->images[0].image == save);

@@ -298,7 +298,7 @@ TEST_F(PresetTest, StateRestoredOffTheMessageThreadWhileParametersMove)
 // the state of one of them, never a mix; under ThreadSanitizer, no access to the tree races.
 TEST_F(PresetTest, StateRestoredAndPresetsLoadedFromTwoThreadsAtOnce)
 {
-    const auto blockOf = [this](float shape, const char* name) {
+    const auto blockOf = [](float shape, const char* name) {
         auto source = makeProcessor();
         setAllAwayFromDefault(*source);
         set(*source, "OSC1_1", shape);
