@@ -2,10 +2,8 @@
 
 #include "BenchSupport.h"
 #include "SynthEngine.h"
-#include "WaveTableSets.h"
 #include "WorstCasePatch.h"
 
-#include <cstring>
 #include <memory>
 
 using namespace kestavon;
@@ -15,9 +13,7 @@ static void engineWorstCase(benchmark::State& state)
     const auto rate = static_cast<float>(state.range(0));
     auto engine = std::make_unique<SynthEngine>();
     engine->seedRandom(1);
-    engine->sampleRate = rate;
-    engine->invSampleRate = 1.0f / rate;
-    std::memcpy(engine->waveTable, waveTableSetForRate(rate), sizeof(engine->waveTable));
+    engine->setSampleRate(rate);
     engine->midiTableInit();
     for (const auto& [index, value] : worstCasePatch)
         engine->setParameter(index, value);

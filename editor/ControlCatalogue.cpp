@@ -1,5 +1,7 @@
 #include "ControlCatalogue.h"
 
+#include "ParameterTable.h"
+
 #include <cstring>
 
 namespace kestavon::editor
@@ -82,7 +84,7 @@ const std::array<ControlEntry, numControls> controlCatalogue = { {
     knob("MIX_4", "OSC-3", "Mixer Oscillator 3: Adjusts amount of Oscillator 3 to send to the filters.", P::Mixer, 1, 0),
 
     knob("FILTER_1", "CUTOFF", "Low Pass Filter Cutoff: Passes all frequencies below the cutoff. (20Hz - 12,000Hz) (slope is 12dB or 24dB)", P::LowPass, 0, 0)
-        .logarithmicCutoff().skewedAbout(500.0f),
+        .logarithmicCutoff().skewedAbout(cutoffCentre),
     knob("FILTER_2", "CUTOFF", "High Pass Filter Cutoff: Passes all frequencies above the cutoff. (20Hz - 12,000Hz) (slope is 12dB)", P::HighPass, 0, 0)
         .logarithmicCutoff(),
     lever("FILTER_TYPE", "12 dB", "Low Pass Filter Slope: Sets amount of attenuation above the cutoff. (12dB or 24dB)", P::LowPass, 1, 1).labelledWithoutLamp("24 dB", "24 dB"),

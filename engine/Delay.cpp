@@ -1,4 +1,6 @@
-#include "SynthEngine.h"
+#include "Delay.h"
+
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +68,15 @@ float sweepChannel(DelayChannel channel, float input, float feedback, float ring
 }
 } // namespace
 
-void SynthEngine::processDelay(float& left, float& right, float time, float feedback, float mix) noexcept
+StereoDelay::StereoDelay() noexcept
+{
+    const double angle = filterAngle(18000.0f, 44100.0f);
+    filterLeft.setLowPass(angle, filterSine(angle) * 8.891397);
+    filterRight = filterLeft;
+}
+
+void StereoDelay::process(float& left, float& right, float time, float feedback, float mix, float sampleRate,
+                          bool offsetLeft) noexcept
 {
     const float wetShare = mix * 0.01f;
     if (wetShare == 0.0f)
@@ -77,7 +87,7 @@ void SynthEngine::processDelay(float& left, float& right, float time, float feed
     const float ringLength = sampleRate;
     if (!(ringLength >= 3.0f && ringLength < delayMaximumRate))
         return;
-    const float leftOffset = stored(param::PAN) <= 0.0f ? delayLeftOffsetSeconds : 0.0f;
+    const float leftOffset = offsetLeft ? delayLeftOffsetSeconds : 0.0f;
     const float rightSpan = sampleRate * time;
     const float leftSpan = sampleRate * (time + leftOffset);
     if (!(rightSpan >= 1.0f && leftSpan >= 1.0f && std::isfinite(feedback) && std::isfinite(wetShare)))
@@ -93,21 +103,21 @@ void SynthEngine::processDelay(float& left, float& right, float time, float feed
     const float inputRight = std::isfinite(right) ? right : 0.0f;
     const float inputLeft = std::isfinite(left) ? left : 0.0f;
 
-    const float wetRight = sweepChannel({ delayLineRight, delayIndexRight, delayCarryRight, delayFilterRight },
-                                        inputRight, g, ringLength, cellsFor(rightSpan));
-    const float wetLeft = sweepChannel({ delayLineLeft, delayIndexLeft, delayCarryLeft, delayFilterLeft },
-                                       inputLeft, g, ringLength, cellsFor(leftSpan));
+    const float wetRight = sweepChannel({ lineRight, indexRight, carryRight, filterRight }, inputRight, g, ringLength,
+                                        cellsFor(rightSpan));
+    const float wetLeft = sweepChannel({ lineLeft, indexLeft, carryLeft, filterLeft }, inputLeft, g, ringLength,
+                                       cellsFor(leftSpan));
 
     left = (1.0f - wetShare) * left + wetShare * wetLeft;
     right = (1.0f - wetShare) * right + wetShare * wetRight;
 }
 
-void SynthEngine::clearDelay() noexcept
+void StereoDelay::clear() noexcept
 {
-    std::fill(std::begin(delayLineRight), std::end(delayLineRight), 0.0f);
-    std::fill(std::begin(delayLineLeft), std::end(delayLineLeft), 0.0f);
-    delayIndexRight = 0;
-    delayIndexLeft = 0;
+    std::fill(std::begin(lineRight), std::end(lineRight), 0.0f);
+    std::fill(std::begin(lineLeft), std::end(lineLeft), 0.0f);
+    indexRight = 0;
+    indexLeft = 0;
 }
 
 } // namespace kestavon

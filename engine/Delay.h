@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Filter.h"
+
+#include <cstdint>
+
 namespace kestavon
 {
 
@@ -21,5 +25,29 @@ constexpr float delayCellLimit = 256.0f;
 
 // With Scatter off the left channel's time is this much longer than the right's.
 constexpr float delayLeftOffsetSeconds = 0.04f;
+
+// The tape-style stereo delay: two rings of cells, each swept by a write head, and a fixed,
+// strongly damped low-pass on each wet output. Audio thread only.
+struct StereoDelay
+{
+    float lineRight[delayLineCells] = {};
+    float lineLeft[delayLineCells] = {};
+    int32_t indexRight = 0;
+    float carryRight = 0;
+    int32_t indexLeft = 0;
+    float carryLeft = 0;
+    Biquad filterLeft, filterRight;
+
+    // The output filters are made once, for 18 kHz at 44.1 kHz, whatever rate follows.
+    StereoDelay() noexcept;
+
+    // One sample pair through the delay, in place: time in seconds, feedback and mix in percent.
+    // With offsetLeft the left channel's time is delayLeftOffsetSeconds longer.
+    void process(float& left, float& right, float time, float feedback, float mix, float sampleRate,
+                 bool offsetLeft) noexcept;
+
+    // Empties both rings and brings the heads back to their start.
+    void clear() noexcept;
+};
 
 } // namespace kestavon

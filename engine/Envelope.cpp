@@ -1,8 +1,6 @@
 #include "Envelope.h"
 
 #include "FastMath.h"
-#include "Lfo.h"
-#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -29,7 +27,7 @@ float followSustain(float level, float sustain, float step) noexcept
 
 // Attack and hold run alike in both envelopes: a linear rise from the current level to 1,
 // then a hold unless the hold time is at its minimum.
-inline void attackOrHold(const SampleInputs::Envelope& in, int32_t& state, float& level, float& holdCounter) noexcept
+inline void attackOrHold(const EnvelopeInputs::Stages& in, int32_t& state, float& level, float& holdCounter) noexcept
 {
     if (state == Attack)
     {
@@ -49,11 +47,26 @@ inline void attackOrHold(const SampleInputs::Envelope& in, int32_t& state, float
     }
 }
 
-void prepareEnvelope(SampleInputs::Envelope& in, const SynthEngine& engine, int attack, int hold, int decay,
+// The decay has reached the sustain level: a looping envelope attacks again from there, the
+// others sustain.
+inline void endDecay(const EnvelopeInputs::Stages& in, int32_t& state, float& level) noexcept
+{
+    if (in.loop)
+    {
+        level = in.sustain;
+        state = Attack;
+    }
+    else
+    {
+        state = Sustain;
+    }
+}
+
+void prepareStages(EnvelopeInputs::Stages& in, const SynthEngine& engine, int attack, int hold, int decay,
                      int sustain, int release, int loop) noexcept
 {
     const float* stored = engine.snapshot;
-    const float sr = engine.sampleRate;
+    const float sr = engine.sampleRate();
     const auto time = [stored](int index) { return std::max(stored[index], minimumEnvelopeTime); };
     in.sustain = stored[sustain] * 0.01f;
     in.attackStep = 1.0f / (time(attack) * sr);
@@ -65,10 +78,10 @@ void prepareEnvelope(SampleInputs::Envelope& in, const SynthEngine& engine, int 
 }
 
 // The envelope inputs for an envelope stepped on its own, from the stored values as they are now.
-SampleInputs currentEnvelopeInputs(SynthEngine& engine) noexcept
+EnvelopeInputs currentEnvelopeInputs(SynthEngine& engine) noexcept
 {
     engine.refreshSnapshot();
-    SampleInputs in;
+    EnvelopeInputs in;
     prepareEnvelopeInputs(in, engine);
     return in;
 }
@@ -76,9 +89,9 @@ SampleInputs currentEnvelopeInputs(SynthEngine& engine) noexcept
 // The amplitude envelope's end is the voice's end: it becomes free for the next note.
 void endVoice(SynthVoice& voice) noexcept
 {
-    voice.ampState = Off;
-    voice.ampLevel = 0.0f;
-    voice.resetVoiceLfo();
+    voice.amp.state = Off;
+    voice.amp.level = 0.0f;
+    resetVoiceLfo(voice);
 }
 } // namespace
 
@@ -91,176 +104,161 @@ float expCoefficient(float lengthInSamples, float targetRatio) noexcept
     return static_cast<float>(cubicExp(c));
 }
 
-void SynthVoice::setupEnvelopeCoefficients(float ratio) noexcept
+void setupEnvelopeCoefficients(SynthVoice& voice, float ratio) noexcept
 {
-    const SynthEngine& engine = *parentEngine;
+    const SynthEngine& engine = *voice.parentEngine;
+    AmpEnvelope& amp = voice.amp;
     const float r = std::max(ratio, 1e-9f);
-    decayCoefficient = expCoefficient(engine.sampleRate * engine.stored(param::ENV1_2) * 1.25f, r);
-    releaseCoefficient = expCoefficient(engine.sampleRate * engine.stored(param::ENV1_4) * 1.25f, r);
-    decayBase = (engine.stored(param::ENV1_3) * 0.01f - r) * (1.0f - decayCoefficient);
-    releaseBase = (releaseCoefficient - 1.0f) * r;
+    amp.decayCoefficient = expCoefficient(engine.sampleRate() * engine.stored(param::ENV1_2) * 1.25f, r);
+    amp.releaseCoefficient = expCoefficient(engine.sampleRate() * engine.stored(param::ENV1_4) * 1.25f, r);
+    amp.decayBase = (engine.stored(param::ENV1_3) * 0.01f - r) * (1.0f - amp.decayCoefficient);
+    amp.releaseBase = (amp.releaseCoefficient - 1.0f) * r;
 }
 
-void prepareEnvelopeInputs(SampleInputs& in, const SynthEngine& engine) noexcept
+void prepareEnvelopeInputs(EnvelopeInputs& in, const SynthEngine& engine) noexcept
 {
-    prepareEnvelope(in.amp, engine, param::ENV1_1, param::ENV1_5, param::ENV1_2, param::ENV1_3, param::ENV1_4,
+    prepareStages(in.amp, engine, param::ENV1_1, param::ENV1_5, param::ENV1_2, param::ENV1_3, param::ENV1_4,
                     param::ENV1LOOP);
-    prepareEnvelope(in.filterEnvelope, engine, param::ENV2_1, param::ENV2_5, param::ENV2_2, param::ENV2_3,
+    prepareStages(in.filter, engine, param::ENV2_1, param::ENV2_5, param::ENV2_2, param::ENV2_3,
                     param::ENV2_4, param::ENV2LOOP);
-    in.stealFadeStep = stealFadeRate / engine.sampleRate;
-    in.fastFadeStep = fastFadeRate / engine.sampleRate;
+    in.stealFadeStep = stealFadeRate / engine.sampleRate();
+    in.fastFadeStep = fastFadeRate / engine.sampleRate();
     in.oneShotLfo = isOneShotLfoShape(engine.snapshot[param::LFO_1]);
 }
 
-float SynthVoice::ampEnvelope() noexcept
+float ampEnvelope(SynthVoice& voice) noexcept
 {
-    return ampEnvelope(currentEnvelopeInputs(*parentEngine));
+    return ampEnvelope(voice, currentEnvelopeInputs(*voice.parentEngine));
 }
 
-float SynthVoice::filterEnvelope() noexcept
+float filterEnvelope(SynthVoice& voice) noexcept
 {
-    return filterEnvelope(currentEnvelopeInputs(*parentEngine));
+    return filterEnvelope(voice, currentEnvelopeInputs(*voice.parentEngine));
 }
 
-float SynthVoice::ampEnvelope(const SampleInputs& inputs) noexcept
+float ampEnvelope(SynthVoice& voice, const EnvelopeInputs& inputs) noexcept
 {
     const auto& in = inputs.amp;
     const float sustain = in.sustain;
+    AmpEnvelope& amp = voice.amp;
 
-    switch (ampState)
+    switch (amp.state)
     {
         case Attack:
         case Hold:
-            attackOrHold(in, ampState, ampLevel, ampHoldCounter);
+            attackOrHold(in, amp.state, amp.level, amp.holdCounter);
             break;
 
         case Decay:
-            ampLevel = decayCoefficient * ampLevel + decayBase;
-            if (ampLevel <= sustain)
+            amp.level = amp.decayCoefficient * amp.level + amp.decayBase;
+            if (amp.level <= sustain)
             {
-                if (in.loop)
-                {
-                    ampLevel = sustain;
-                    ampState = Attack;
-                }
-                else
-                {
-                    ampState = Sustain;
-                }
+                endDecay(in, amp.state, amp.level);
                 // Silence as the held level: the voice is done even when looping.
                 if (sustain < 1e-6f)
-                    endVoice(*this);
+                    endVoice(voice);
             }
             break;
 
         case Sustain:
-            ampLevel = followSustain(ampLevel, sustain, in.sustainStep);
+            amp.level = followSustain(amp.level, sustain, in.sustainStep);
             break;
 
         case Release:
             // The one-shot LFO ramps end the note the moment they release it.
             if (inputs.oneShotLfo)
             {
-                endVoice(*this);
+                endVoice(voice);
                 break;
             }
-            ampLevel = releaseCoefficient * ampLevel + releaseBase;
-            if (ampLevel <= 0.0f)
-                endVoice(*this);
+            amp.level = amp.releaseCoefficient * amp.level + amp.releaseBase;
+            if (amp.level <= 0.0f)
+                endVoice(voice);
             break;
 
         case StealFade:
-            ampLevel -= inputs.stealFadeStep * ampLevel;
-            if (ampLevel <= 0.001f)
+            amp.level -= inputs.stealFadeStep * amp.level;
+            if (amp.level <= 0.001f)
             {
-                ampState = Attack;
-                ampLevel = 0.0f;
+                amp.state = Attack;
+                amp.level = 0.0f;
             }
             break;
 
         case KillFade:
-            ampLevel -= inputs.fastFadeStep * ampLevel;
-            if (ampLevel <= 0.001f)
-                endVoice(*this);
+            amp.level -= inputs.fastFadeStep * amp.level;
+            if (amp.level <= 0.001f)
+                endVoice(voice);
             break;
 
         default:
-            ampLevel = 0.0f;
+            amp.level = 0.0f;
             break;
     }
-    return ampLevel;
+    return amp.level;
 }
 
-float SynthVoice::filterEnvelope(const SampleInputs& inputs) noexcept
+float filterEnvelope(SynthVoice& voice, const EnvelopeInputs& inputs) noexcept
 {
-    const auto& in = inputs.filterEnvelope;
+    const auto& in = inputs.filter;
     const float sustain = in.sustain;
+    FilterEnvelope& env = voice.filterEnvelope;
 
-    switch (filterState)
+    switch (env.state)
     {
         case Attack:
         case Hold:
-            attackOrHold(in, filterState, filterLevel, filterHoldCounter);
+            attackOrHold(in, env.state, env.level, env.holdCounter);
             break;
 
         case Decay:
-            filterLevel -= in.sustainStep;
-            if (filterLevel <= sustain)
-            {
-                if (in.loop)
-                {
-                    filterLevel = sustain;
-                    filterState = Attack;
-                }
-                else
-                {
-                    filterState = Sustain;
-                }
-            }
+            env.level -= in.sustainStep;
+            if (env.level <= sustain)
+                endDecay(in, env.state, env.level);
             break;
 
         case Sustain:
-            filterLevel = followSustain(filterLevel, sustain, in.sustainStep);
+            env.level = followSustain(env.level, sustain, in.sustainStep);
             break;
 
         case Release:
             if (inputs.oneShotLfo)
             {
-                filterState = Off;
-                filterLevel = 0.0f;
+                env.state = Off;
+                env.level = 0.0f;
                 break;
             }
-            filterLevel -= filterReleaseStart / in.releaseLength;
-            if (filterLevel <= 0.01f)
+            env.level -= env.releaseStart / in.releaseLength;
+            if (env.level <= 0.01f)
             {
-                filterLevel = 0.0f;
-                filterState = Off;
+                env.level = 0.0f;
+                env.state = Off;
             }
             break;
 
         case StealFade:
-            filterLevel -= inputs.fastFadeStep * filterLevel;
-            if (filterLevel <= 0.01f)
+            env.level -= inputs.fastFadeStep * env.level;
+            if (env.level <= 0.01f)
             {
-                filterState = Attack;
-                filterLevel = 0.0f;
+                env.state = Attack;
+                env.level = 0.0f;
             }
             break;
 
         case KillFade:
-            filterLevel -= inputs.fastFadeStep * filterLevel;
-            if (filterLevel <= 0.001f)
+            env.level -= inputs.fastFadeStep * env.level;
+            if (env.level <= 0.001f)
             {
-                filterLevel = 0.0f;
-                filterState = Off;
+                env.level = 0.0f;
+                env.state = Off;
             }
             break;
 
         default:
-            filterLevel = 0.0f;
+            env.level = 0.0f;
             break;
     }
-    return filterLevel;
+    return env.level;
 }
 
 } // namespace kestavon

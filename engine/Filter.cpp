@@ -1,9 +1,7 @@
 #include "Filter.h"
 
 #include "FastMath.h"
-#include "SampleInputs.h"
 #include "SynthEngine.h"
-#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,22 +51,25 @@ bool routesTo(float selector, bool lowPass) noexcept
 }
 } // namespace
 
+namespace
+{
+void setCoefficients(Biquad& stage, const Coefficients& c) noexcept
+{
+    stage.a0 = stage.a2 = c.a0;
+    stage.a1 = c.a1;
+    stage.b1 = c.b1;
+    stage.b2 = c.b2;
+}
+} // namespace
+
 void Biquad::setLowPass(double angle, double alpha) noexcept
 {
-    const auto c = lowPassCoefficients(angle, alpha);
-    a0 = a2 = c.a0;
-    a1 = c.a1;
-    b1 = c.b1;
-    b2 = c.b2;
+    setCoefficients(*this, lowPassCoefficients(angle, alpha));
 }
 
 void Biquad::setHighPass(double angle, double alpha) noexcept
 {
-    const auto c = highPassCoefficients(angle, alpha);
-    a0 = a2 = c.a0;
-    a1 = c.a1;
-    b1 = c.b1;
-    b2 = c.b2;
+    setCoefficients(*this, highPassCoefficients(angle, alpha));
 }
 
 namespace
@@ -80,31 +81,32 @@ float knobOctaves(float knob) noexcept
 
 // The filter inputs for a filter called on its own: the stored values as they are now and
 // the engine's own modulation amount.
-SampleInputs currentFilterInputs(SynthEngine& engine) noexcept
+FilterInputs currentFilterInputs(SynthEngine& engine) noexcept
 {
     engine.refreshSnapshot();
-    SampleInputs in;
-    in.sampleRate = engine.sampleRate;
+    FilterInputs in;
     prepareFilterInputs(in, engine, engine.effectiveModAmount);
     return in;
 }
 } // namespace
 
-void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
+void prepareFilterInputs(FilterInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
 {
     const float* stored = engine.snapshot;
+    in.sampleRate = engine.sampleRate();
     float depth = effectiveModAmount * 0.01f;
     if (stored[param::AFTERTOUCH_1] == 4.0f)
         depth += engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
-    in.filterDepth = depth;
-    in.filterLfoAmount = stored[param::LFODEST_2];
+    in.depth = depth;
+    in.lfoAmount = stored[param::LFODEST_2];
     in.velocityOctaves = stored[param::VELOCITY_2] * engine.lastVelocity * 0.001f;
     in.aftertouchOctaves = engine.smoothedChannelPressure * stored[param::AFTERTOUCH_2] * 0.001f;
     in.tracking = static_cast<int>(stored[param::TRACKING]);
     in.twoStageLowPass = stored[param::FILTER_TYPE] == 1.0f;
+    in.highPassOn = stored[param::HP_SWITCH] == 1.0f;
 
     // What sets the two filters apart: knob, envelope amount, routing, ceiling and resonance.
-    const auto prepare = [stored](SampleInputs::Filter& f, bool lowPass, float knob, float envelopeAmount,
+    const auto prepare = [stored](FilterInputs::Filter& f, bool lowPass, float knob, float envelopeAmount,
                                   float maximum, float inverseQ) {
         f.knobOctaves = knobOctaves(knob);
         f.envelopeAmount = envelopeAmount;
@@ -114,7 +116,7 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
         f.maximum = maximum;
         f.inverseQ = inverseQ;
     };
-    const float rateCeiling = engine.sampleRate * cutoffRateShare;
+    const float rateCeiling = engine.sampleRate() * cutoffRateShare;
     prepare(in.lowPass, true, engine.smoothedLowPassCutoff, stored[param::FILTER_4],
             std::min(lowPassCeiling, rateCeiling),
             inverseQFromBits((stored[param::FILTER_3] * 0.015725f - 0.3225f) * 3468673.0f));
@@ -125,27 +127,25 @@ void prepareFilterInputs(SampleInputs& in, const SynthEngine& engine, float effe
 
 namespace
 {
-using LaneFloats = float[maxVoiceLanes];
-
 // The cutoff of one filter in every lane: the octave terms on top of the knob and the
 // tracking, through powf, limited to 20 Hz .. the filter's maximum. A lane whose working LFO
-// rate has stopped sees neither LFO nor depth, and its voice's LFO output reads 0 from here on.
-// Like the oscillators, the loops run over whole vectors of lanes (VoiceLanes.h); powf runs for
-// the sounding lanes only.
+// rate has stopped sees neither LFO nor depth. Like the oscillators, the loops run over whole
+// vectors of lanes (Lanes.h); powf runs for the sounding lanes only.
 template <int lanes>
-void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f, float knob, int count) noexcept
+KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const FilterInputs& in, const FilterInputs::Filter& f, float knob,
+                 const SoundingVoices& sounding) noexcept
 {
     alignas(32) LaneFloats exponent;
-    const float filterDepth = in.filterDepth, lfoAmount = in.filterLfoAmount;
+    const float filterDepth = in.depth, lfoAmount = in.lfoAmount;
     const float velocityOctaves = in.velocityOctaves, aftertouchOctaves = in.aftertouchOctaves;
     const float envelopeAmount = f.envelopeAmount;
     const bool lfoRouted = f.lfoRouted, velocityRouted = f.velocityRouted, aftertouchRouted = f.aftertouchRouted;
     for (int l = 0; l < lanes; ++l)
     {
+        const float voiceLfo = F.lfo[l];
         const bool stopped = F.lfoRate[l] <= 0.0f;
         const float depth = stopped ? 0.0f : filterDepth;
-        const float lfo = stopped ? 0.0f : F.lfo[l];
-        F.lfo[l] = lfo;
+        const float lfo = stopped ? 0.0f : voiceLfo;
 
         float octaves = envelopeAmount * F.envelopeValue[l];
         if (lfoRouted)
@@ -156,31 +156,37 @@ void cutoffLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Fil
             octaves += aftertouchOctaves;
         exponent[l] = knob + F.tracking[l] + octaves - filterLog2Offset;
     }
-    for (int l = 0; l < count; ++l)
+    for (int k = 0; k < sounding.count; ++k)
+    {
+        const int l = sounding.voice[k];
         F.cutoff[l] = std::pow(2.0f, exponent[l]);
+    }
     const float maximum = f.maximum;
     for (int l = 0; l < lanes; ++l)
         F.cutoff[l] = std::max(std::min(F.cutoff[l], maximum), 20.0f);
 }
 
-// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l. A stage whose
-// output leaves filterStageLimit (or is not a number) has run away: it is cleared and gives
-// silence for this one sample, and starts afresh from the next.
-inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l) noexcept
+// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l; the history
+// moves on in the lanes of sounding voices only. A stage whose output leaves filterStageLimit
+// (or is not a number) has run away: it is cleared and gives silence for this one sample, and
+// starts afresh from the next.
+template <typename Shape>
+inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l, const int32_t* live) noexcept
 {
-    const float y = a0 * x + a1 * h.x1[l] + a0 * h.x2[l] - b1 * h.y1[l] - b2 * h.y2[l];
+    const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l], y2 = h.y2[l];
+    const float y = a0 * x + a1 * x1 + a0 * x2 - b1 * y1 - b2 * y2;
     const bool held = std::fabs(y) <= filterStageLimit;
-    h.x2[l] = held ? h.x1[l] : 0.0f;
-    h.x1[l] = held ? x : 0.0f;
-    h.y2[l] = held ? h.y1[l] : 0.0f;
-    h.y1[l] = held ? y : 0.0f;
+    h.x2[l] = laneState<Shape>(held ? x1 : 0.0f, x2, live[l]);
+    h.x1[l] = laneState<Shape>(held ? x : 0.0f, x1, live[l]);
+    h.y2[l] = laneState<Shape>(held ? y1 : 0.0f, y2, live[l]);
+    h.y1[l] = laneState<Shape>(held ? y : 0.0f, y1, live[l]);
     return held ? y : 0.0f;
 }
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's
 // frequency going in.
 template <int lanes>
-void trackingLanes(FilterLanes& F, int tracking) noexcept
+KESTAVON_ALWAYS_INLINE void trackingLanes(FilterLanes& F, int tracking) noexcept
 {
     for (int l = 0; l < lanes; ++l)
     {
@@ -195,12 +201,13 @@ namespace
 {
 // One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
 // filter's inverse Q, and the first stage run on F.signal in place.
-template <int lanes, typename CoefficientRule>
-KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, const SampleInputs::Filter& f,
+template <typename Shape, typename CoefficientRule>
+KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, const FilterInputs::Filter& f,
                                         BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
-                                        int count) noexcept
+                                        const SoundingVoices& sounding) noexcept
 {
-    cutoffLanes<lanes>(F, in, f, f.knobOctaves, count);
+    constexpr int lanes = Shape::lanes;
+    cutoffLanes<lanes>(F, in, f, f.knobOctaves, sounding);
     const float sampleRate = in.sampleRate;
     const double q = f.inverseQ;
     for (int l = 0; l < lanes; ++l)
@@ -213,105 +220,70 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const SampleInputs& in, 
         k.b2[l] = c.b2;
     }
     for (int l = 0; l < lanes; ++l)
-        F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l);
-}
-
-template <int lanes>
-void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
-{
-    auto& k = F.lowPass;
-    filterLanes<lanes>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, count);
-    if (in.twoStageLowPass)
-        for (int l = 0; l < lanes; ++l)
-            F.signal[l] = runLane(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l);
+        F.signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l, sounding.live);
 }
 } // namespace
 
-void lowPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
+void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (count <= vectorLanes)
-        lowPassLanes<vectorLanes>(F, in, count);
-    else
-        lowPassLanes<maxVoiceLanes>(F, in, count);
-}
-
-void highPassLanes(FilterLanes& F, const SampleInputs& in, int count) noexcept
-{
-    if (count <= vectorLanes)
-        filterLanes<vectorLanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
-    else
-        filterLanes<maxVoiceLanes>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, count);
-}
-
-void SynthVoice::prepareFilters(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
-{
-    auto& F = lanes.filters;
-    F.envelopeValue[lane] = filterEnvelopeValue;
-    F.lfo[lane] = lfoOutput;
-    F.lfoRate[lane] = parentEngine->lfoRate;
-    F.tracking[lane] = osc1Frequency;
-    const auto load = [lane](BiquadLanes& h, float x1, float x2, float y1, float y2) {
-        h.x1[lane] = x1;
-        h.x2[lane] = x2;
-        h.y1[lane] = y1;
-        h.y2[lane] = y2;
-    };
-    load(F.lowPassState, lowPass.x1, lowPass.x2, lowPass.y1, lowPass.y2);
-    if (in.twoStageLowPass)
-        load(F.lowPassStage2, lowPassStage2.x1, lowPassStage2.x2, lowPassStage2.y1, lowPassStage2.y2);
-    if (in.highPassOn)
-        load(F.highPassState, highPass.x1, highPass.x2, highPass.y1, highPass.y2);
-}
-
-void SynthVoice::finishFilters(const SampleInputs& in, const VoiceLanes& lanes, int lane, bool lowPassRan,
-                               bool highPassRan) noexcept
-{
-    const auto& F = lanes.filters;
-    lfoOutput = F.lfo[lane];
-    const auto store = [lane](const BiquadLanes& h, float& x1, float& x2, float& y1, float& y2) {
-        x1 = h.x1[lane];
-        x2 = h.x2[lane];
-        y1 = h.y1[lane];
-        y2 = h.y2[lane];
-    };
-    const auto storeCoefficients = [lane](const BiquadCoefficientLanes& k, Biquad& b) {
-        b.a0 = b.a2 = k.a0[lane];
-        b.a1 = k.a1[lane];
-        b.b1 = k.b1[lane];
-        b.b2 = k.b2[lane];
-    };
-    if (lowPassRan)
-    {
-        storeCoefficients(F.lowPass, lowPass);
-        store(F.lowPassState, lowPass.x1, lowPass.x2, lowPass.y1, lowPass.y2);
+    withLaneShape(sounding, [&](auto shape) {
+        using Shape = decltype(shape);
+        auto& k = F.lowPass;
+        filterLanes<Shape>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
         if (in.twoStageLowPass)
-            store(F.lowPassStage2, lowPassStage2.x1, lowPassStage2.x2, lowPassStage2.y1, lowPassStage2.y2);
-    }
-    if (highPassRan)
-    {
-        storeCoefficients(F.highPass, highPass);
-        store(F.highPassState, highPass.x1, highPass.x2, highPass.y1, highPass.y2);
-    }
+            for (int l = 0; l < Shape::lanes; ++l)
+                F.signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l,
+                                             sounding.live);
+    });
 }
 
-void trackingLanes(VoiceLanes& lanes, const SampleInputs& in, int count) noexcept
+void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (count <= vectorLanes)
-        trackingLanes<vectorLanes>(lanes.filters, in.tracking);
+    withLaneShape(sounding, [&](auto shape) {
+        filterLanes<decltype(shape)>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, sounding);
+    });
+}
+
+void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
+{
+    F.envelopeValue[lane] = voice.filterEnvelope.value;
+    F.lfo[lane] = voice.lfo.output;
+    F.lfoRate[lane] = voice.parentEngine->lfoRate;
+    F.tracking[lane] = voice.oscillators[0].frequency;
+}
+
+void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
+{
+    if (sounding.width == vectorLanes)
+        trackingLanes<vectorLanes>(F, in.tracking);
     else
-        trackingLanes<maxVoiceLanes>(lanes.filters, in.tracking);
+        trackingLanes<maxVoiceLanes>(F, in.tracking);
 }
 
-float SynthVoice::filterCutoff(float knob, bool lowPassFilter) noexcept
+namespace
 {
-    auto& engine = *parentEngine;
+// One voice on its own in its lane, for the single-filter operations.
+SoundingVoices onlyVoice(const SynthVoice& voice) noexcept
+{
+    SoundingVoices one;
+    one.add(voice.lane());
+    return one;
+}
+} // namespace
+
+float filterCutoff(SynthVoice& voice, float knob, bool lowPass) noexcept
+{
+    auto& engine = *voice.parentEngine;
     const auto in = currentFilterInputs(engine);
-    auto& lanes = engine.voiceLanes;
-    prepareFilters(in, lanes, 0);
-    trackingLanes<vectorLanes>(lanes.filters, in.tracking);
-    cutoffLanes<vectorLanes>(lanes.filters, in, lowPassFilter ? in.lowPass : in.highPass, knobOctaves(knob), 1);
-    lfoOutput = lanes.filters.lfo[0];
-    return lanes.filters.cutoff[0];
+    auto& F = engine.voiceLanes.filters;
+    const auto one = onlyVoice(voice);
+    prepareFilters(voice, one.voice[0], F);
+    trackingLanes(F, in, one);
+    if (one.width == vectorLanes)
+        cutoffLanes<vectorLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    else
+        cutoffLanes<maxVoiceLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    return F.cutoff[one.voice[0]];
 }
 
 namespace
@@ -320,44 +292,29 @@ namespace
 float runOneFilter(SynthVoice& voice, float x, bool lowPass) noexcept
 {
     auto& engine = *voice.parentEngine;
-    auto in = currentFilterInputs(engine);
-    in.highPassOn = !lowPass;
-    auto& lanes = engine.voiceLanes;
-    voice.prepareFilters(in, lanes, 0);
-    trackingLanes<vectorLanes>(lanes.filters, in.tracking);
-    lanes.filters.signal[0] = x;
+    const auto in = currentFilterInputs(engine);
+    auto& F = engine.voiceLanes.filters;
+    const auto one = onlyVoice(voice);
+    const int lane = one.voice[0];
+    prepareFilters(voice, lane, F);
+    trackingLanes(F, in, one);
+    F.signal[lane] = x;
     if (lowPass)
-        lowPassLanes(lanes.filters, in, 1);
+        lowPassLanes(F, in, one);
     else
-        highPassLanes(lanes.filters, in, 1);
-    voice.finishFilters(in, lanes, 0, lowPass, !lowPass);
-    return lanes.filters.signal[0];
+        highPassLanes(F, in, one);
+    return F.signal[lane];
 }
 } // namespace
 
-float SynthVoice::lowPassFilter(float x) noexcept
+float lowPassFilter(SynthVoice& voice, float x) noexcept
 {
-    return runOneFilter(*this, x, true);
+    return runOneFilter(voice, x, true);
 }
 
-float SynthVoice::highPassFilter(float x) noexcept
+float highPassFilter(SynthVoice& voice, float x) noexcept
 {
-    return runOneFilter(*this, x, false);
-}
-
-void SynthEngine::computeOutputFilterCoefficients(float frequency) noexcept
-{
-    const double angle = filterAngle(frequency, sampleRate);
-    Biquad coefficients;
-    coefficients.setLowPass(angle, filterSine(angle) * 8.891397);
-    for (auto* filter : { &delayFilterLeft, &delayFilterRight })
-    {
-        filter->a0 = coefficients.a0;
-        filter->a1 = coefficients.a1;
-        filter->a2 = coefficients.a2;
-        filter->b1 = coefficients.b1;
-        filter->b2 = coefficients.b2;
-    }
+    return runOneFilter(voice, x, false);
 }
 
 } // namespace kestavon

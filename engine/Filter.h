@@ -1,50 +1,49 @@
 #pragma once
 
+// The voice filters: a resonant low-pass of one or two stages (12 or 24 dB) and an optional
+// resonant high-pass, cookbook biquads whose coefficients follow the cutoff, tracking and
+// modulation every sample; and the biquad record the delay's output filters use. One voice's
+// formula is written out in VoiceReference.h.
+
+#include "Lanes.h"
+
 #include <cmath>
+#include <cstdint>
 
 namespace kestavon
 {
-
-// Input and output history of one filter stage.
-struct BiquadHistory
-{
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-};
+class SynthEngine;
+struct SynthVoice;
 
 // One filter stage: coefficients, then its own history (a2 always equals a0).
-// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2.
+// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. The delay's output filters are such stages; the
+// voice filters keep their coefficients and histories in lanes (FilterLanes).
 struct Biquad
 {
     float a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
-    float process(float x) noexcept { return run(x, x1, x2, y1, y2); }
-
-    // Runs these coefficients over another stage's history (the second low-pass stage).
-    float process(float x, BiquadHistory& h) const noexcept { return run(x, h.x1, h.x2, h.y1, h.y2); }
+    // A stage whose history has gone non-finite would stay silent or explode for good; it is
+    // cleared and contributes silence for this one sample instead.
+    float process(float x) noexcept
+    {
+        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+        if (!std::isfinite(y))
+        {
+            x1 = x2 = y1 = y2 = 0;
+            return 0;
+        }
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 
     // Cookbook coefficients from the angle (radians, [0, pi)) and alpha, with the filters'
     // polynomial cosine.
     void setLowPass(double angle, double alpha) noexcept;
     void setHighPass(double angle, double alpha) noexcept;
-
-private:
-    // A stage whose history has gone non-finite would stay silent or explode for good;
-    // it is cleared and contributes silence for this one sample instead.
-    float run(float x, float& hx1, float& hx2, float& hy1, float& hy2) const noexcept
-    {
-        const float y = a0 * x + a1 * hx1 + a2 * hx2 - b1 * hy1 - b2 * hy2;
-        if (!std::isfinite(y))
-        {
-            hx1 = hx2 = hy1 = hy2 = 0;
-            return 0;
-        }
-        hx2 = hx1;
-        hx1 = x;
-        hy2 = hy1;
-        hy1 = y;
-        return y;
-    }
 };
 
 // The highest cutoffs of the voice filters, and the share of the sample rate that no cutoff
@@ -79,5 +78,89 @@ inline double filterAngle(float frequency, float sampleRate) noexcept
     const double angle = 3.141592653589793 * static_cast<double>(turns - whole);
     return angle > filterMinimumAngle ? angle : filterMinimumAngle;
 }
+
+// What the filters of every voice read in one sample, worked out once before the voices render.
+struct FilterInputs
+{
+    // What sets the two filters apart.
+    struct Filter
+    {
+        float knobOctaves = 0;    // the octave-scale cutoff knob, before the offset
+        float envelopeAmount = 0; // FILTER_4 or FILTER_6
+        bool lfoRouted = false;
+        bool velocityRouted = false, aftertouchRouted = false;
+        float maximum = 0;        // highest cutoff in Hz
+        float inverseQ = 0;
+    };
+    Filter lowPass, highPass;
+    float sampleRate = 44100.0f;
+    float depth = 0;             // modulation depth as the filters see it
+    float lfoAmount = 0;         // LFODEST_2
+    float velocityOctaves = 0;   // VELOCITY_2 x lastVelocity x 0.001
+    float aftertouchOctaves = 0; // channel pressure x AFTERTOUCH_2 x 0.001
+    int32_t tracking = 0;        // TRACKING truncated
+    bool twoStageLowPass = false;
+    bool highPassOn = false;
+};
+
+// One filter stage's history in every lane.
+struct BiquadLanes
+{
+    alignas(32) float x1[maxVoiceLanes] = {};
+    alignas(32) float x2[maxVoiceLanes] = {};
+    alignas(32) float y1[maxVoiceLanes] = {};
+    alignas(32) float y2[maxVoiceLanes] = {};
+};
+
+// One filter's coefficients in every lane (a2 equals a0), made afresh every sample.
+struct BiquadCoefficientLanes
+{
+    alignas(32) float a0[maxVoiceLanes] = {};
+    alignas(32) float a1[maxVoiceLanes] = {};
+    alignas(32) float b1[maxVoiceLanes] = {};
+    alignas(32) float b2[maxVoiceLanes] = {};
+};
+
+// The filters of every voice, lane v being voice v: their state, what the voice step hands
+// over for this sample, and what the lane loops work out.
+struct FilterLanes
+{
+    // The filters' state: the histories of the low-pass stages and of the high-pass.
+    BiquadLanes lowPassState, lowPassStage2, highPassState;
+
+    alignas(32) float signal[maxVoiceLanes] = {};         // in: the filter input; out: the filtered sample
+    alignas(32) float envelopeValue[maxVoiceLanes] = {};  // the filter envelope of this sample
+    alignas(32) float lfo[maxVoiceLanes] = {};            // the voice's LFO output
+    alignas(32) float lfoRate[maxVoiceLanes] = {};        // the working LFO rate as the voice's LFO step left it
+    alignas(32) float tracking[maxVoiceLanes] = {};       // in: oscillator 1's frequency; then key tracking in octaves
+    alignas(32) float cutoff[maxVoiceLanes] = {};
+    BiquadCoefficientLanes lowPass, highPass;
+};
+
+// ---- each sample (audio thread) ----
+
+// The inputs of the sample from the engine's plain copy of the stored values, its smoothed
+// and controller values, and the modulation amount the voices use.
+void prepareFilterInputs(FilterInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept;
+
+// The voice step, after the voice's LFO, oscillators and filter envelope: hands its lane the
+// filter envelope, the LFO output and working rate, and oscillator 1's glided frequency.
+void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& lanes) noexcept;
+
+// The lane loops, in place on FilterLanes::signal: the key tracking term of both filters, then
+// the low-pass (one or two stages) and, where it is on, the high-pass. Once the working LFO
+// rate has stopped, a filter sees neither LFO nor depth.
+void trackingLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
+void lowPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
+void highPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
+
+// ---- one voice's filters on their own ----
+// Each works out its inputs from the stored values as they are now and the engine's own
+// modulation amount, and runs the same steps in the voice's lane.
+float lowPassFilter(SynthVoice& voice, float x) noexcept;
+float highPassFilter(SynthVoice& voice, float x) noexcept;
+// The cutoff in Hz for a knob value (the smoothed FILTER_1 or FILTER_2) and the voice's
+// tracking, envelope, LFO, velocity and aftertouch terms.
+float filterCutoff(SynthVoice& voice, float knob, bool lowPass) noexcept;
 
 } // namespace kestavon

@@ -1,7 +1,6 @@
 #include "Lfo.h"
 
 #include "FastMath.h"
-#include "SampleInputs.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -19,10 +18,10 @@ float tempoLockedLfoRate(float beatsPerSecond, float storedDivision, float store
     return beatsPerSecond * division * factor;
 }
 
-void prepareLfoInputs(SampleInputs::Lfo& in, const SynthEngine& engine) noexcept
+void prepareLfoInputs(LfoInputs& in, const SynthEngine& engine) noexcept
 {
     const float* stored = engine.snapshot;
-    in.cycleStep = lfoFullCycle / static_cast<double>(engine.sampleRate);
+    in.cycleStep = lfoFullCycle / static_cast<double>(engine.sampleRate());
     in.shape = static_cast<int>(stored[param::LFO_1]);
     in.driftAmount = stored[param::LFO_4];
     in.tempoLocked = false;
@@ -38,37 +37,37 @@ void prepareLfoInputs(SampleInputs::Lfo& in, const SynthEngine& engine) noexcept
 namespace
 {
 // The LFO inputs for an LFO stepped on its own, from the stored values as they are now.
-SampleInputs currentLfoInputs(SynthEngine& engine) noexcept
+LfoInputs currentLfoInputs(SynthEngine& engine) noexcept
 {
     engine.refreshSnapshot();
-    SampleInputs in;
-    prepareLfoInputs(in.lfo, engine);
+    LfoInputs in;
+    prepareLfoInputs(in, engine);
     return in;
 }
 } // namespace
 
-void SynthVoice::renderLfo() noexcept
+void renderLfo(SynthVoice& voice) noexcept
 {
-    renderLfo(currentLfoInputs(*parentEngine));
+    renderLfo(voice, currentLfoInputs(*voice.parentEngine));
 }
 
 namespace
 {
 // The random wander of the LFO rate (lfoDriftStep), kept inline for the LFO's own step.
-inline float stepLfoDrift(SynthVoice& v, const SampleInputs& in) noexcept
+inline float stepLfoDrift(SynthVoice& v, const LfoInputs& in) noexcept
 {
     SynthEngine& engine = *v.parentEngine;
-    float& lfoDriftSpeed = v.lfoDriftSpeed;
-    float& lfoDriftOffset = v.lfoDriftOffset;
-    int32_t& lfoDriftRising = v.lfoDriftRising;
+    float& lfoDriftSpeed = v.lfo.driftSpeed;
+    float& lfoDriftOffset = v.lfo.driftOffset;
+    int32_t& lfoDriftRising = v.lfo.driftRising;
     if (lfoDriftSpeed == 0.0f)
         lfoDriftSpeed = engine.nextDriftRate();
 
     // LFO_4 (0..10) picks the share of a semitone's worth of rate change to wander over.
-    const float amount = in.lfo.driftAmount;
+    const float amount = in.driftAmount;
     const float rate = engine.lfoRate;
     const float depth = (rate * 1.059463f - rate) * 0.01f * amount * 10.0f;
-    const float step = lfoDriftSpeed / engine.sampleRate;
+    const float step = lfoDriftSpeed / engine.sampleRate();
 
     if (lfoDriftRising == 1)
     {
@@ -97,97 +96,98 @@ inline float stepLfoDrift(SynthVoice& v, const SampleInputs& in) noexcept
 }
 } // namespace
 
-float SynthVoice::lfoDriftStep() noexcept
+float lfoDriftStep(SynthVoice& voice) noexcept
 {
-    return stepLfoDrift(*this, currentLfoInputs(*parentEngine));
+    return stepLfoDrift(voice, currentLfoInputs(*voice.parentEngine));
 }
 
-void SynthVoice::renderLfo(const SampleInputs& in) noexcept
+void renderLfo(SynthVoice& voice, const LfoInputs& in) noexcept
 {
-    SynthEngine& engine = *parentEngine;
+    SynthEngine& engine = *voice.parentEngine;
+    LfoVoice& lfo = voice.lfo;
 
-    const float drift = stepLfoDrift(*this, in);
-    const double phaseStep = in.lfo.cycleStep * (static_cast<double>(drift) + static_cast<double>(engine.lfoRate));
+    const float drift = stepLfoDrift(voice, in);
+    const double phaseStep = in.cycleStep * (static_cast<double>(drift) + static_cast<double>(engine.lfoRate));
     const float d = static_cast<float>(phaseStep);
     const float e = static_cast<float>(static_cast<double>(d) * 0.3183098861837697); // 2 x rate / sampleRate
 
-    if (in.lfo.tempoLocked)
-        engine.lfoRateSetting = in.lfo.lockedRate;
+    if (in.tempoLocked)
+        engine.lfoRateSetting = in.lockedRate;
 
-    if (lfoDelayCounter > 0.0f)
-        lfoPhase = 0.0f;
-    const float p = lfoPhase;
+    if (lfo.delayCounter > 0.0f)
+        lfo.phase = 0.0f;
+    const float p = lfo.phase;
 
-    switch (in.lfo.shape)
+    switch (in.shape)
     {
         case lfoTriangle:
-            if (lfoTriangleRising == 1)
+            if (lfo.triangleRising == 1)
             {
-                lfoValue += 2.0f * e;
-                if (lfoValue > 1.0f)
+                lfo.value += 2.0f * e;
+                if (lfo.value > 1.0f)
                 {
-                    lfoValue = 1.0f;
-                    lfoTriangleRising = 0;
+                    lfo.value = 1.0f;
+                    lfo.triangleRising = 0;
                 }
             }
             else
             {
-                lfoValue -= 2.0f * e;
-                if (lfoValue < -1.0f)
+                lfo.value -= 2.0f * e;
+                if (lfo.value < -1.0f)
                 {
-                    lfoValue = -1.0f;
-                    lfoTriangleRising = 1;
+                    lfo.value = -1.0f;
+                    lfo.triangleRising = 1;
                 }
             }
             break;
 
         case lfoRampUp:
         {
-            const float next = lfoValue + e / 2.0f;
-            lfoValue = next > 1.0f ? 0.0f : next;
+            const float next = lfo.value + e / 2.0f;
+            lfo.value = next > 1.0f ? 0.0f : next;
             break;
         }
 
         case lfoRampUpOnce:
-            lfoValue += e / 2.0f;
-            if (lfoValue > 1.0f)
+            lfo.value += e / 2.0f;
+            if (lfo.value > 1.0f)
             {
-                lfoValue = 1.0f;
-                lfoOneShotDone = 1;
-                ampState = filterState = Release;
+                lfo.value = 1.0f;
+                lfo.oneShotDone = 1;
+                voice.amp.state = voice.filterEnvelope.state = Release;
             }
             break;
 
         case lfoRampDown:
         {
-            const float next = lfoValue - e / 2.0f;
-            lfoValue = next < -1.0f ? 0.0f : next;
+            const float next = lfo.value - e / 2.0f;
+            lfo.value = next < -1.0f ? 0.0f : next;
             break;
         }
 
         case lfoRampDownOnce:
-            lfoValue -= e / 2.0f;
-            if (lfoValue < -1.0f)
+            lfo.value -= e / 2.0f;
+            if (lfo.value < -1.0f)
             {
-                lfoValue = -1.0f;
-                lfoOneShotDone = 1;
-                ampState = filterState = Release;
+                lfo.value = -1.0f;
+                lfo.oneShotDone = 1;
+                voice.amp.state = voice.filterEnvelope.state = Release;
             }
             break;
 
         case lfoSquare:
-            lfoValue = taylorSine15(p) >= 0.0f ? 1.0f : 0.0f;
+            lfo.value = taylorSine15(p) >= 0.0f ? 1.0f : 0.0f;
             break;
 
         case lfoSine:
-            lfoValue = std::sin(p);
+            lfo.value = std::sin(p);
             break;
 
         case lfoRandom:
             if (static_cast<double>(p) + static_cast<double>(d) > lfoFullCycle)
             {
-                lfoValue = engine.whiteNoiseSample();
-                randomizeScatterPan();
+                lfo.value = engine.whiteNoiseSample();
+                randomizeScatterPan(voice);
             }
             break;
 
@@ -195,26 +195,26 @@ void SynthVoice::renderLfo(const SampleInputs& in) noexcept
             break;
     }
 
-    lfoDelayCounter -= 1.0f;
-    if (lfoDelayCounter > 0.0f)
+    lfo.delayCounter -= 1.0f;
+    if (lfo.delayCounter > 0.0f)
     {
-        lfoValue = 0.0f;
-        lfoPhase = 0.0f;
+        lfo.value = 0.0f;
+        lfo.phase = 0.0f;
     }
     else
     {
-        lfoDelayCounter = 0.0f;
+        lfo.delayCounter = 0.0f;
         double next = static_cast<double>(p) + static_cast<double>(d);
         if (next >= lfoFullCycle)
             next -= lfoFullCycle;
         // Only a rate beyond the sample rate steps more than a cycle; keep the phase bounded.
         if (!(next < lfoFullCycle))
             next = std::fmod(next, lfoFullCycle);
-        lfoPhase = static_cast<float>(next);
+        lfo.phase = static_cast<float>(next);
     }
 
-    if (lfoOneShotDone == 1 || engine.lfoRate <= 0.0f)
-        lfoValue = 0.0f;
+    if (lfo.oneShotDone == 1 || engine.lfoRate <= 0.0f)
+        lfo.value = 0.0f;
 
     // Rate 0 stops the LFO at its next zero crossing rather than mid-swing.
     if (engine.lfoRateSetting >= 0.01f)
@@ -223,7 +223,7 @@ void SynthVoice::renderLfo(const SampleInputs& in) noexcept
     }
     else
     {
-        const bool sameSide = (lfoValue > 0.0f && lfoPreviousOutput > 0.0f) || (lfoValue < 0.0f && lfoPreviousOutput < 0.0f);
+        const bool sameSide = (lfo.value > 0.0f && lfo.previousOutput > 0.0f) || (lfo.value < 0.0f && lfo.previousOutput < 0.0f);
         if (!sameSide)
         {
             engine.lfoRate = 0.0f;
@@ -231,7 +231,14 @@ void SynthVoice::renderLfo(const SampleInputs& in) noexcept
         }
     }
 
-    lfoPreviousOutput = lfoOutput = lfoValue;
+    lfo.previousOutput = lfo.output = lfo.value;
+}
+
+void resetVoiceLfo(SynthVoice& voice) noexcept
+{
+    voice.lfo.oneShotDone = 0;
+    if (voice.parentEngine != nullptr && isOneShotLfoShape(voice.parentEngine->stored(param::LFO_1)))
+        voice.lfo.phase = voice.lfo.output = voice.lfo.value = 0.0f;
 }
 
 } // namespace kestavon

@@ -1,7 +1,14 @@
 #pragma once
 
+// The noise of every voice: white or pink, held for a while between draws (sample and hold at
+// the NOISE_FREQ rate), drawn from the engine's random generator.
+
+#include <cstdint>
+
 namespace kestavon
 {
+class SynthEngine;
+struct SynthVoice;
 
 // How far one sample moves the sample-and-hold accumulator, in draws, for a NOISE_FREQ value:
 // 20 Hz at 0 up to 20 kHz at 127.
@@ -25,5 +32,37 @@ inline float pinkNoiseStep(float (&state)[7], float white) noexcept
     state[6] = 0.115926f * white;
     return out;
 }
+
+// The noise's part of a voice record.
+struct NoiseVoice
+{
+    float pinkState[7] = {}; // pink filter b0..b6
+    float phase = 0;         // sample-and-hold accumulator, in draws
+    float held = 0;          // the value held since the last draw
+};
+
+// What the noise of every voice reads in one sample: the stored values its working copies
+// follow, and the hold step and type.
+struct NoiseInputs
+{
+    float level = 0;     // NOISE
+    float frequency = 0; // NOISE_FREQ
+    float step = 0;      // the hold step for frequency
+    int32_t type = 0;    // NOISE_TYPE truncated: 0 white, 1 pink
+};
+
+// ---- each sample (audio thread) ----
+
+// The inputs of the sample from the engine's plain copy of the stored values.
+void prepareNoiseInputs(NoiseInputs& in, const SynthEngine& engine) noexcept;
+
+// The voice step, after the oscillators: the voice's noise sample, at the level and hold rate
+// of the engine's working copies (workingNoise, workingNoiseFreq), drawing from the engine's
+// generator at the hold rate.
+float renderNoise(SynthVoice& voice, const NoiseInputs& in) noexcept;
+
+// ---- one voice's noise on its own ----
+// Works out its inputs from the stored type and the working copies as they are now.
+float renderNoise(SynthVoice& voice) noexcept;
 
 } // namespace kestavon

@@ -1,8 +1,6 @@
 #include "Oscillator.h"
 
-#include "SampleInputs.h"
 #include "SynthEngine.h"
-#include "VoiceLanes.h"
 
 #include <cmath>
 
@@ -24,51 +22,8 @@ namespace
 {
 using namespace oscillator;
 
-// The three oscillators share one algorithm; this binds it to one oscillator's fields and
-// to what sets the oscillators apart. Built where it is used, so that the references fold
-// into fixed offsets into the voice.
-struct OscillatorSlot
-{
-    float& frequency;
-    float& phase;
-    float& pulsePhase;
-    float& unisonPhaseA;
-    float& unisonPulsePhaseA;
-    float& unisonPhaseB;
-    float& unisonPulsePhaseB;
-    int32_t& glideCounter;
-    int32_t& noteIndex;
-    int32_t& baseNote;
-    DriftGenerator& driftMain;
-    DriftGenerator& driftA;
-    DriftGenerator& driftB;
-    const float& mix;
-    float unisonDown, unisonUp;
-};
-
 // Selector values 0..6 select {1,2,3}, {1}, {2}, {3}, {1,2}, {2,3}, {1,3}.
 constexpr unsigned oscillatorSelectors[3] = { 0b1010011, 0b0110101, 0b1101001 };
-
-KESTAVON_ALWAYS_INLINE OscillatorSlot slot1(SynthVoice& v) noexcept
-{
-    return { v.osc1Frequency, v.osc1Phase, v.osc1PulsePhase, v.osc1UnisonPhaseA, v.osc1UnisonPulsePhaseA,
-             v.osc1UnisonPhaseB, v.osc1UnisonPulsePhaseB, v.osc1GlideCounter, v.osc1NoteIndex, v.osc1BaseNote,
-             v.osc1DriftMain, v.osc1DriftA, v.osc1DriftB, v.parentEngine->workingMix1, 0.11002313f, 0.10745242f };
-}
-
-KESTAVON_ALWAYS_INLINE OscillatorSlot slot2(SynthVoice& v) noexcept
-{
-    return { v.osc2Frequency, v.osc2Phase, v.osc2PulsePhase, v.osc2UnisonPhaseA, v.osc2UnisonPulsePhaseA,
-             v.osc2UnisonPhaseB, v.osc2UnisonPulsePhaseB, v.osc2GlideCounter, v.osc2NoteIndex, v.osc2BaseNote,
-             v.osc2DriftMain, v.osc2DriftA, v.osc2DriftB, v.parentEngine->workingMix2, 0.06288439f, 0.06216538f };
-}
-
-KESTAVON_ALWAYS_INLINE OscillatorSlot slot3(SynthVoice& v) noexcept
-{
-    return { v.osc3Frequency, v.osc3Phase, v.osc3PulsePhase, v.osc3UnisonPhaseA, v.osc3UnisonPulsePhaseA,
-             v.osc3UnisonPhaseB, v.osc3UnisonPulsePhaseB, v.osc3GlideCounter, v.osc3NoteIndex, v.osc3BaseNote,
-             v.osc3DriftMain, v.osc3DriftA, v.osc3DriftB, v.parentEngine->workingMix3, 0.019523559f, 0.019912209f };
-}
 
 inline int truncated(float value) noexcept
 {
@@ -133,13 +88,12 @@ inline float driftBound(float semitone, float vintage) noexcept
 
 float stepDriftAtNote(DriftGenerator& g, SynthEngine& e, int note) noexcept
 {
-    return stepDrift(g, e, e.sampleRate, driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
+    return stepDrift(g, e, e.sampleRate(), driftBound(semitoneWidth(e, note), e.stored(param::OUTPUT_3)));
 }
 
 // Moves the note index and frequency toward the coarse-tuned base note: in semitone steps
 // of a fixed number of samples when gliding, at once otherwise.
-KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
-                                       int coarse) noexcept
+KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, OscillatorVoice& o, const OscillatorInputs& in, int coarse) noexcept
 {
     auto& e = *v.parentEngine;
     int target = coarse + o.baseNote;
@@ -153,7 +107,7 @@ KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, c
     if (!gliding)
     {
         // A mono voice fading out for a new note keeps its old pitch until the fade ends.
-        if (e.activeVoiceLimit > 1 || v.ampState != StealFade)
+        if (e.activeVoiceLimit > 1 || v.amp.state != StealFade)
         {
             o.noteIndex = target;
             o.frequency = e.noteFrequencies[target];
@@ -194,11 +148,12 @@ KESTAVON_ALWAYS_INLINE void followNote(SynthVoice& v, const OscillatorSlot& o, c
     }
 }
 
+// What sets the three oscillators apart; the value is the oscillator's index.
 enum class Role
 {
-    modulated, // oscillator 1: sync and FM
-    plain,     // oscillator 2
-    fmSource,  // oscillator 3
+    modulated = 0, // oscillator 1: sync and FM
+    plain = 1,     // oscillator 2
+    fmSource = 2,  // oscillator 3
 };
 
 // The per-voice part of one oscillator's sample, run voice by voice in voice order because it
@@ -208,13 +163,15 @@ enum class Role
 // worked out there (tuneLanes). The drift generators step in the order main, (oscillator 2's
 // main again for sync), A, B, as the increments use them.
 template <Role role>
-KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlot& o, const SampleInputs::Oscillators& in,
-                                              const SampleInputs::Oscillator& own, OscillatorLanes& L, int lane,
+KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorInputs& in, OscillatorLanes& L, int lane,
                                               const OscillatorLanes& masterLanes) noexcept
 {
+    constexpr int index = static_cast<int>(role);
+    OscillatorVoice& o = v.oscillators[index];
+    const OscillatorInputs::Own& own = in.osc[index];
     auto& e = *v.parentEngine;
     const float* const notes = e.noteFrequencies;
-    const float sampleRate = e.sampleRate;
+    const float sampleRate = e.sampleRate();
 
     // Oscillators 2 and 3 take their LFO pitch from before this sample's glide step.
     if (role != Role::modulated)
@@ -226,7 +183,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
     const float next = notes[clampNote(note + 1)];
     const float bound = driftBound(next - here, in.vintage);
 
-    L.lfo[lane] = v.lfoOutput;
+    L.lfo[lane] = v.lfo.output;
     L.note[lane] = note;
     L.noteHz[lane] = o.frequency;
     L.here[lane] = here;
@@ -239,7 +196,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
     if (role == Role::modulated && in.sync > 0.5f)
     {
         const float masterSemitone = masterLanes.next[lane] - masterLanes.here[lane];
-        L.masterDrift[lane] = stepDrift(v.osc2DriftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
+        L.masterDrift[lane] = stepDrift(v.oscillators[1].driftMain, e, sampleRate, driftBound(masterSemitone, in.vintage));
     }
 
     if (own.unison > 0.0f)
@@ -248,13 +205,7 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
         L.driftB[lane] = stepDrift(o.driftB, e, sampleRate, bound);
     }
 
-    L.mix[lane] = o.mix;
-    L.phase[lane] = o.phase;
-    L.pulsePhase[lane] = o.pulsePhase;
-    L.phaseA[lane] = o.unisonPhaseA;
-    L.pulsePhaseA[lane] = o.unisonPulsePhaseA;
-    L.phaseB[lane] = o.unisonPhaseB;
-    L.pulsePhaseB[lane] = o.unisonPulsePhaseB;
+    L.mix[lane] = e.workingMix[index];
 }
 
 // For oscillator 1 rendered on its own with sync, what oscillator 2's voice step would leave
@@ -262,65 +213,50 @@ KESTAVON_ALWAYS_INLINE void prepareOscillator(SynthVoice& v, const OscillatorSlo
 void prepareMasterOnItsOwn(const SynthVoice& v, OscillatorLanes& L, int lane, int bendOffset) noexcept
 {
     const float* const notes = v.parentEngine->noteFrequencies;
-    const int m = v.osc2NoteIndex;
+    const int m = v.oscillators[1].noteIndex;
     L.note[lane] = m;
-    L.noteHz[lane] = v.osc2Frequency;
+    L.noteHz[lane] = v.oscillators[1].frequency;
     L.here[lane] = notes[clampNote(m)];
     L.next[lane] = notes[clampNote(m + 1)];
     L.bendEnd[lane] = notes[clampNote(m + bendOffset)];
 }
 
-KESTAVON_ALWAYS_INLINE void finishOscillator(const OscillatorSlot& o, const OscillatorLanes& L, int lane) noexcept
-{
-    o.phase = L.phase[lane];
-    o.pulsePhase = L.pulsePhase[lane];
-    o.unisonPhaseA = L.phaseA[lane];
-    o.unisonPulsePhaseA = L.pulsePhaseA[lane];
-    o.unisonPhaseB = L.phaseB[lane];
-    o.unisonPulsePhaseB = L.pulsePhaseB[lane];
-}
-
-using LaneFloats = float[maxVoiceLanes];
-using LaneInts = int32_t[maxVoiceLanes];
-
-// Lane loops compute every alternative and then pick one, so that the compiler can keep
-// them branch-free (it never runs an arithmetic operation the source does not run).
-
-// Moves the phases of every lane by their increments inside their periods: the single
+// Moves the phases of the sounding lanes by their increments inside their periods: the single
 // conditional step in the loop, and the slow wrap (a period that shrank under the phase, a
-// phase running backwards) afterwards for the rare lane that needs it. The unused lanes are
-// wrapped too, so that whatever they hold stays a phase inside its cycle.
-template <int lanes>
-inline void advanceLanes(float* phase, const float* inc, const float* period) noexcept
+// phase running backwards) afterwards for the rare lane that needs it.
+template <typename Shape>
+inline void advanceLanes(float* phase, const float* inc, const float* period, const int32_t* live) noexcept
 {
     alignas(32) int32_t outside[maxVoiceLanes];
     int anyOutside = 0;
-    for (int l = 0; l < lanes; ++l)
+    for (int l = 0; l < Shape::lanes; ++l)
     {
         const float p = phase[l] + inc[l];
         const float down = p - period[l], up = p + period[l];
         const float wrapped = p >= period[l] ? down : (p < 0.0f ? up : p);
-        phase[l] = wrapped;
-        outside[l] = !((wrapped >= 0.0f) & (wrapped < period[l]));
+        phase[l] = laneState<Shape>(wrapped, phase[l], live[l]);
+        outside[l] = (Shape::full || live[l] != 0) & !((wrapped >= 0.0f) & (wrapped < period[l]));
         anyOutside |= outside[l];
     }
     if (anyOutside != 0)
-        for (int l = 0; l < lanes; ++l)
+        for (int l = 0; l < Shape::lanes; ++l)
             if (outside[l] != 0)
                 phase[l] = wrapPhase(phase[l], period[l]);
 }
 
 // A pulse read position: the phase moved by the pulse offset, back into the cycle once.
 // Segments 0 and 1 read the pulse at the phase itself.
+template <typename Shape>
 inline void pulseLanes(float* pulse, const float* phase, const float* pulseOffset, const int32_t* segment,
-                       int count) noexcept
+                       const int32_t* live) noexcept
 {
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < Shape::lanes; ++l)
     {
         const float position = phase[l] + pulseOffset[l];
         const float back = position - static_cast<float>(tableLength);
         const float moved = position >= static_cast<float>(tableLength) ? back : position;
-        pulse[l] = segment[l] <= 1 ? phase[l] : moved;
+        const float next = segment[l] <= 1 ? phase[l] : moved;
+        pulse[l] = laneState<Shape>(next, pulse[l], live[l]);
     }
 }
 
@@ -357,13 +293,15 @@ KESTAVON_ALWAYS_INLINE void readLanes(const float* waveTable, const int32_t* tab
     }
 }
 
-// A hint to the cache: the line at each lane's read position (the reversed reads mirror it).
+// A hint to the cache: the line at each sounding lane's read position (the reversed reads
+// mirror it).
 inline void prefetchLanes(const float* waveTable, const int32_t* table, const float* position, const int32_t* offset,
-                          const int32_t* reverse, int count) noexcept
+                          const int32_t* reverse, const SoundingVoices& sounding) noexcept
 {
 #if defined(__GNUC__)
-    for (int l = 0; l < count; ++l)
+    for (int k = 0; k < sounding.count; ++k)
     {
+        const int l = sounding.voice[k];
         const int i = (static_cast<int>(position[l]) + offset[l]) & tableMask;
         __builtin_prefetch(waveTable + table[l] + (reverse[l] != 0 ? tableLength - i : i));
     }
@@ -375,7 +313,7 @@ inline void prefetchLanes(const float* waveTable, const int32_t* table, const fl
 // note of the tables read. Oscillator 1 adds oscillator 2's frequency (tuned before it) for
 // sync.
 template <Role role, int lanes>
-KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in, float fineTune,
+KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const OscillatorInputs& in, float fineTune,
                                       const OscillatorLanes& masterLanes) noexcept
 {
     const float bend = in.bend;
@@ -396,229 +334,312 @@ KESTAVON_ALWAYS_INLINE void tuneLanes(OscillatorLanes& L, const SampleInputs::Os
             L.master[l] = masterLanes.frequency[l] + L.masterDrift[l];
 }
 
-// One oscillator's sample in every lane, from what prepareOscillator left there: shape, LFO
-// amplitude and phase modulation, increments (oscillator 1: linear FM and hard sync), the
-// phase updates and the table reads. Reads use the phases from before this sample's update.
-template <Role role, int lanes>
-KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const SampleInputs::Oscillators& in,
-                                               const SampleInputs::Oscillator& own, const float* waveTable,
-                                               const OscillatorLanes& masterLanes, const float* fmSource,
-                                               int count, float unisonDown, float unisonUp) noexcept
+// What the steps of one oscillator's sample work out in every lane, in the order they do.
+struct OscillatorWork
 {
-    tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
-    // Oscillator 1 takes its LFO pitch from after its glide step.
-    const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
+    alignas(32) LaneFloats m;           // the shape's position, 0 .. 4
+    alignas(32) LaneInts segment;       // trunc(m): sine, triangle, reversed saw, square, narrow pulse
+    alignas(32) LaneFloats pulseOffset; // how far the pulse read runs ahead of the main one
+    alignas(32) LaneInts phaseTable, pulseTable, pulseReversed; // the tables the two reads take
+    alignas(32) LaneFloats lfoPitch;    // the LFO's pitch term, table samples per sample
+    alignas(32) LaneFloats inc;         // the main increment
+    alignas(32) LaneFloats period;      // where the phases wrap: a table's length, or the synced cycle
+    alignas(32) LaneFloats ampMod;      // the LFO's amplitude dip
+    alignas(32) LaneInts readOffset;    // the phase knob and the LFO's phase shift, in table samples
+    alignas(32) LaneFloats sample;      // the main cycle, then with the unison pair
+};
 
-    constexpr int stride = SynthEngine::waveTableStride;
-    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
-    const float tableStep = in.tableStep;
+// The steps compute every alternative and then pick one, so that the compiler can keep each
+// loop one straight run of arithmetic and picks (it never runs an arithmetic operation the
+// source does not run). Choices that hold for the whole sample stay outside the loops.
+
+// The shape: m = clamp(knob + LFO, 0, 100) x 0.04 across the five segments, and the pulse
+// read's offset: half a cycle in the third segment (reversed saw to square), narrowing to
+// the narrowest pulse across the fourth.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void shapeLanes(OscillatorWork& w, const OscillatorLanes& L, const OscillatorInputs& in,
+                                       const OscillatorInputs::Own& own) noexcept
+{
     const float shape = own.shape, shaperDepth = own.shaperDepth, lfoShapeAmount = in.lfoShapeAmount;
-    const float ampDepth = own.ampDepth, lfoDest4 = in.lfoDest4, lfoDest4Phase = in.lfoDest4Phase;
-    const float phaseOffset = own.phaseOffset;
-    const bool ampModulated = in.lfoSelect == 0, phaseModulated = in.lfoSelect == 1;
-    const bool pitchModulated = role == Role::modulated
-                                    ? (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected
-                                    : own.pitchSelected;
-    const bool fm = role == Role::modulated && in.linearFm;
-    const bool sync = role == Role::modulated && in.sync > 0.5f;
-    const bool masterPitchModulated = in.osc[1].pitchSelected;
-    const float unison = own.unison;
-
-    alignas(32) LaneFloats u, pulseOffset, ampMod, lfoPitch, inc, period;
-    alignas(32) LaneInts segment, readOffset, pulseTable, phaseTable, pulseReversed;
-
-    // Choices that hold for the whole sample stay outside the loops, so each loop is one
-    // straight run of arithmetic and picks.
-    // Shape: five segments, sine .. triangle .. reversed saw .. square .. narrow pulse.
     for (int l = 0; l < lanes; ++l)
     {
         const float shaped = shape + L.lfo[l] * shaperDepth * lfoShapeAmount;
         const float high = shaped > 100.0f ? 100.0f : shaped;
-        const float m = (shaped < 0.0f ? 0.0f : high) * 0.04f;
-        u[l] = m;
-        segment[l] = static_cast<int>(m);
+        const float m = (shaped < 0.0f ? 0.0f : high) * shapeKnobToSegments;
+        w.m[l] = m;
+        w.segment[l] = static_cast<int>(m);
     }
     for (int l = 0; l < lanes; ++l)
     {
-        const float m = u[l];
-        const int s = segment[l];
-        const float squareOffset = (4.0f - m) * 2048.0f;
-        const float pulseWidthOffset = (4.0f - m) * 1740.8f + 307.2f;
-        const float narrowOffset = s == 4 ? 307.2f : 0.0f;
+        const float m = w.m[l];
+        const int s = w.segment[l];
+        const float squareOffset = (4.0f - m) * halfCycle;
+        const float pulseWidthOffset = (4.0f - m) * squareToNarrowPulse + narrowPulseWidth;
+        const float narrowOffset = s == 4 ? narrowPulseWidth : 0.0f;
         const float wideOffset = s == 3 ? pulseWidthOffset : narrowOffset;
-        pulseOffset[l] = s == 2 ? squareOffset : wideOffset;
-        period[l] = static_cast<float>(tableLength);
+        w.pulseOffset[l] = s == 2 ? squareOffset : wideOffset;
     }
-    // Segment 0 reads the sine, 1 the triangle, the others the saw; the pulse read is the
-    // triangle in segment 0 and the reversed saw beyond.
+}
+
+// The tables the two reads take: segment 0 reads the sine, 1 the triangle, the others the
+// saw; the pulse read is the triangle in segment 0 and the reversed saw beyond.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void tableLanes(OscillatorWork& w, const OscillatorLanes& L) noexcept
+{
+    constexpr int stride = waveTableStride;
     for (int l = 0; l < lanes; ++l)
     {
-        const int s = segment[l];
+        const int s = w.segment[l];
         const int triangle = (triangleTables + L.tableNote[l]) * stride;
         const int saw = (sawTables + L.tableNote[l]) * stride;
-        phaseTable[l] = s == 0 ? sineTable * stride : (s == 1 ? triangle : saw);
-        pulseTable[l] = s == 0 ? triangle : saw;
-        pulseReversed[l] = s == 0 ? 0 : 1;
+        w.phaseTable[l] = s == 0 ? sineTable * stride : (s == 1 ? triangle : saw);
+        w.pulseTable[l] = s == 0 ? triangle : saw;
+        w.pulseReversed[l] = s == 0 ? 0 : 1;
     }
+}
 
+// The LFO's pitch term and the main increment: the tuned frequency with the drift, in table
+// samples per sample. Oscillator 1 takes its pitch term from after its glide step, and only
+// without sync or with the first oscillator alone selected; it adds oscillator 3's sample of
+// this sample for linear FM.
+template <Role role, int lanes>
+KESTAVON_ALWAYS_INLINE void incrementLanes(OscillatorWork& w, const OscillatorLanes& L, const OscillatorInputs& in,
+                                           const OscillatorInputs::Own& own, const float* fmSource) noexcept
+{
+    const float* const toNextNote = role == Role::modulated ? L.toNextNoteAfterGlide : L.toNextNote;
+    const bool pitchModulated = role == Role::modulated
+                                    ? (in.sync < 0.5f || in.lfoPitchOnlyFirst) && own.pitchSelected
+                                    : own.pitchSelected;
+    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
+    const float tableStep = in.tableStep;
     if (pitchModulated)
         for (int l = 0; l < lanes; ++l)
-            lfoPitch[l] = toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
+            w.lfoPitch[l] = toNextNote[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f;
     else
         for (int l = 0; l < lanes; ++l)
-            lfoPitch[l] = 0.0f;
+            w.lfoPitch[l] = 0.0f;
     for (int l = 0; l < lanes; ++l)
-        inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + lfoPitch[l];
-    if (fm)
+        w.inc[l] = tableStep * (L.frequency[l] + L.driftMain[l]) + w.lfoPitch[l];
+    if (role == Role::modulated && in.linearFm)
         for (int l = 0; l < lanes; ++l)
-            inc[l] += fmSource[l] * 50.0f;
+            w.inc[l] += fmSource[l] * fmDepth;
+}
 
-    // The LFO's third destination is either amplitude or read phase.
-    if (ampModulated)
+// The LFO's fourth destination: the amplitude (LFO_SELECT 0) or the read phase (1), on top
+// of the phase knob's offset.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void lfoDestinationLanes(OscillatorWork& w, const OscillatorLanes& L,
+                                                const OscillatorInputs& in, const OscillatorInputs::Own& own) noexcept
+{
+    const float ampDepth = own.ampDepth, lfoDest4 = in.lfoDest4, lfoDest4Phase = in.lfoDest4Phase;
+    const float phaseOffset = own.phaseOffset;
+    if (in.lfoSelect == 0)
         for (int l = 0; l < lanes; ++l)
-            ampMod[l] = L.lfo[l] * ampDepth * lfoDest4 * 0.01f;
+            w.ampMod[l] = L.lfo[l] * ampDepth * lfoDest4 * 0.01f;
     else
         for (int l = 0; l < lanes; ++l)
-            ampMod[l] = 0.0f;
-    if (phaseModulated)
+            w.ampMod[l] = 0.0f;
+    if (in.lfoSelect == 1)
     {
         for (int l = 0; l < lanes; ++l)
-            readOffset[l] = static_cast<int>(lfoDest4Phase * (L.lfo[l] * ampDepth) + phaseOffset);
+            w.readOffset[l] = static_cast<int>(lfoDest4Phase * (L.lfo[l] * ampDepth) + phaseOffset);
     }
     else
     {
         const int fixedOffset = static_cast<int>(lfoDest4Phase * 0.0f + phaseOffset);
         for (int l = 0; l < lanes; ++l)
-            readOffset[l] = fixedOffset;
+            w.readOffset[l] = fixedOffset;
     }
+}
 
-    // Hard sync: oscillator 1 wraps after one cycle of oscillator 2, measured in its own
-    // phase units. Oscillator 2's increment can stop or reverse under deep LFO pitch or a
-    // large downward bend, and oscillator 1's under FM; then it runs unsynced.
-    if (sync)
+// Where the phases wrap: after one table, or with hard sync (oscillator 1) after one cycle of
+// oscillator 2, measured in oscillator 1's phase units. Oscillator 2's increment can stop or
+// reverse under deep LFO pitch or a large downward bend, and oscillator 1's under FM; then it
+// runs unsynced.
+template <Role role, int lanes>
+KESTAVON_ALWAYS_INLINE void periodLanes(OscillatorWork& w, const OscillatorLanes& L, const OscillatorInputs& in,
+                                        const OscillatorLanes& masterLanes) noexcept
+{
+    if (!(role == Role::modulated && in.sync > 0.5f))
     {
-        alignas(32) LaneFloats masterInc;
-        if (masterPitchModulated)
-            for (int l = 0; l < lanes; ++l)
-                masterInc[l] = masterLanes.toNextNoteAfterGlide[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
-                               + tableStep * L.master[l];
-        else
-            for (int l = 0; l < lanes; ++l)
-                masterInc[l] = 0.0f + tableStep * L.master[l];
         for (int l = 0; l < lanes; ++l)
-        {
-            const float synced = inc[l] / masterInc[l] * static_cast<float>(tableLength);
-            const bool locks = (L.master[l] > 0.0f) & (masterInc[l] > minimumSyncIncrement) & (synced > 0.0f)
-                               & (synced <= maximumSyncPeriod);
-            period[l] = locks ? synced : static_cast<float>(tableLength);
-        }
+            w.period[l] = static_cast<float>(tableLength);
+        return;
     }
-
-    // Reads use the phases from before this update.
-    alignas(32) LaneFloats p, q;
-    readLanes<true, false>(waveTable, phaseTable, nullptr, L.phase, readOffset, p, lanes);
-    readLanes<true, true>(waveTable, pulseTable, pulseReversed, L.pulsePhase, readOffset, q, lanes);
-
-    alignas(32) LaneFloats sample;
+    const float depth = in.depth, lfoPitchRate = in.lfoPitchRate, lfoPitchAmount = in.lfoPitchAmount;
+    const float tableStep = in.tableStep;
+    alignas(32) LaneFloats masterInc;
+    if (in.osc[1].pitchSelected)
+        for (int l = 0; l < lanes; ++l)
+            masterInc[l] = masterLanes.toNextNoteAfterGlide[l] * depth * lfoPitchRate * L.lfo[l] * lfoPitchAmount * 0.01f
+                           + tableStep * L.master[l];
+    else
+        for (int l = 0; l < lanes; ++l)
+            masterInc[l] = 0.0f + tableStep * L.master[l];
     for (int l = 0; l < lanes; ++l)
     {
-        const float m = u[l];
-        const int s = segment[l];
-        const float sineWeight = 1.6634127f * (1.0f - m), triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
+        const float synced = w.inc[l] / masterInc[l] * static_cast<float>(tableLength);
+        const bool locks = (L.master[l] > 0.0f) & (masterInc[l] > minimumSyncIncrement) & (synced > 0.0f)
+                           & (synced <= maximumSyncPeriod);
+        w.period[l] = locks ? synced : static_cast<float>(tableLength);
+    }
+}
+
+// The main cycle's sample, read at the phases from before this sample's step: per segment a
+// blend of the phase read and the pulse read, sine into triangle, triangle into reversed saw,
+// reversed saw into square; then the square narrowing to a pulse, its level held up by steps.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void mainSampleLanes(OscillatorWork& w, const OscillatorLanes& L, const float* waveTable) noexcept
+{
+    alignas(32) LaneFloats p, q;
+    readLanes<true, false>(waveTable, w.phaseTable, nullptr, L.phase, w.readOffset, p, lanes);
+    readLanes<true, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhase, w.readOffset, q, lanes);
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float m = w.m[l];
+        const int s = w.segment[l];
+        const float sineWeight = sineLevel * (1.0f - m), triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
         const float a = s == 0 ? sineWeight : (s == 1 ? triangleWeight : sawWeight);
         const float pulseWeight = m - 1.0f;
         const float b = s == 0 ? m : (s == 1 ? pulseWeight : 1.0f);
         const float weighted = a * p[l] + b * q[l];
-        const float narrowing = (m - 3.0f) * 0.85f;
-        const float summed = p[l] + q[l] + (s == 3 ? narrowing : 0.85f);
-        sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
+        const float narrowing = (m - 3.0f) * pulseLevelStep;
+        const float summed = p[l] + q[l] + (s == 3 ? narrowing : pulseLevelStep);
+        w.sample[l] = ((s == 0) | (s == 1) | (s == 2)) ? weighted : summed;
     }
+}
 
-    advanceLanes<lanes>(L.phase, inc, period);
-    pulseLanes(L.pulsePhase, L.phase, pulseOffset, segment, lanes);
+// The unison pair: two more cycles detuned down (A) and up (B) by shares of the semitone, with
+// their own drift and the same pitch term, no FM and no read offset; the sine carries no extra
+// level and the pulses no level step. Added at the unison amount, then their phases step.
+template <Role role, typename Shape>
+KESTAVON_ALWAYS_INLINE void unisonLanes(OscillatorWork& w, OscillatorLanes& L, const OscillatorInputs& in,
+                                        const OscillatorInputs::Own& own, const float* waveTable,
+                                        const int32_t* live) noexcept
+{
+    constexpr int lanes = Shape::lanes;
+    const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
+    const float unison = own.unison, tableStep = in.tableStep;
+    alignas(32) LaneFloats a, a2, b, b2;
+    readLanes<false, false>(waveTable, w.phaseTable, nullptr, L.phaseA, nullptr, a, lanes);
+    readLanes<false, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhaseA, nullptr, a2, lanes);
+    readLanes<false, false>(waveTable, w.phaseTable, nullptr, L.phaseB, nullptr, b, lanes);
+    readLanes<false, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhaseB, nullptr, b2, lanes);
 
-    if (unison > 0.0f)
-    {
-        alignas(32) LaneFloats a, a2, b, b2;
-        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseA, nullptr, a, lanes);
-        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseA, nullptr, a2, lanes);
-        readLanes<false, false>(waveTable, phaseTable, nullptr, L.phaseB, nullptr, b, lanes);
-        readLanes<false, true>(waveTable, pulseTable, pulseReversed, L.pulsePhaseB, nullptr, b2, lanes);
-
-        alignas(32) LaneFloats incA, incB;
-        for (int l = 0; l < lanes; ++l)
-        {
-            const float m = u[l];
-            const int s = segment[l];
-            const float pairs = a[l] + b[l];
-            const float pulses = a2[l] + b2[l];
-            const float pulseWeight = m - 1.0f, sineWeight = 1.0f - m, triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
-            const float low = (s == 0 ? m : pulseWeight) * pulses + (s == 0 ? sineWeight : triangleWeight) * pairs;
-            const float high = (s == 2 ? sawWeight : 1.0f) * pairs + a2[l] + b2[l];
-            sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
-
-            const float frequency = L.frequency[l], semitone = L.semitone[l];
-            incA[l] = tableStep * (L.driftA[l] + frequency - semitone * unisonDown * unison) + lfoPitch[l];
-            incB[l] = tableStep * (L.driftB[l] + frequency + semitone * unisonUp * unison) + lfoPitch[l];
-        }
-
-        advanceLanes<lanes>(L.phaseA, incA, period);
-        advanceLanes<lanes>(L.phaseB, incB, period);
-        pulseLanes(L.pulsePhaseA, L.phaseA, pulseOffset, segment, lanes);
-        pulseLanes(L.pulsePhaseB, L.phaseB, pulseOffset, segment, lanes);
-    }
-
+    alignas(32) LaneFloats incA, incB;
     for (int l = 0; l < lanes; ++l)
-        L.out[l] = (sample[l] - ampMod[l] * sample[l]) * L.mix[l] * 0.1f;
-
-    // The tables are larger than the nearer caches and every read point moves on by a cache
-    // line or more per sample; ask for the lines of the next sample's reads now.
-    alignas(32) LaneInts none = {};
-    prefetchLanes(waveTable, phaseTable, L.phase, readOffset, none, count);
-    prefetchLanes(waveTable, pulseTable, L.pulsePhase, readOffset, pulseReversed, count);
-    if (unison > 0.0f)
     {
-        prefetchLanes(waveTable, phaseTable, L.phaseA, none, none, count);
-        prefetchLanes(waveTable, pulseTable, L.pulsePhaseA, none, pulseReversed, count);
-        prefetchLanes(waveTable, phaseTable, L.phaseB, none, none, count);
-        prefetchLanes(waveTable, pulseTable, L.pulsePhaseB, none, pulseReversed, count);
+        const float m = w.m[l];
+        const int s = w.segment[l];
+        const float pairs = a[l] + b[l];
+        const float pulses = a2[l] + b2[l];
+        const float pulseWeight = m - 1.0f, sineWeight = 1.0f - m, triangleWeight = 2.0f - m, sawWeight = m - 2.0f;
+        const float low = (s == 0 ? m : pulseWeight) * pulses + (s == 0 ? sineWeight : triangleWeight) * pairs;
+        const float high = (s == 2 ? sawWeight : 1.0f) * pairs + a2[l] + b2[l];
+        w.sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
+
+        const float frequency = L.frequency[l], semitone = L.semitone[l];
+        incA[l] = tableStep * (L.driftA[l] + frequency - semitone * detune.down * unison) + w.lfoPitch[l];
+        incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + w.lfoPitch[l];
     }
+
+    advanceLanes<Shape>(L.phaseA, incA, w.period, live);
+    advanceLanes<Shape>(L.phaseB, incB, w.period, live);
+    pulseLanes<Shape>(L.pulsePhaseA, L.phaseA, w.pulseOffset, w.segment, live);
+    pulseLanes<Shape>(L.pulsePhaseB, L.phaseB, w.pulseOffset, w.segment, live);
+}
+
+// The tables are larger than the nearer caches and every read point moves on by a cache line or
+// more per sample; ask for the lines of the next sample's reads now.
+KESTAVON_ALWAYS_INLINE void prefetchNextReads(const OscillatorWork& w, const OscillatorLanes& L, const float* waveTable,
+                                              bool unison, const SoundingVoices& sounding) noexcept
+{
+    alignas(32) LaneInts none = {};
+    prefetchLanes(waveTable, w.phaseTable, L.phase, w.readOffset, none, sounding);
+    prefetchLanes(waveTable, w.pulseTable, L.pulsePhase, w.readOffset, w.pulseReversed, sounding);
+    if (unison)
+    {
+        prefetchLanes(waveTable, w.phaseTable, L.phaseA, none, none, sounding);
+        prefetchLanes(waveTable, w.pulseTable, L.pulsePhaseA, none, w.pulseReversed, sounding);
+        prefetchLanes(waveTable, w.phaseTable, L.phaseB, none, none, sounding);
+        prefetchLanes(waveTable, w.pulseTable, L.pulsePhaseB, none, w.pulseReversed, sounding);
+    }
+}
+
+// One oscillator's sample in every lane, from what its voice step left there, step by step in
+// the order of the formula (VoiceReference.h writes it out for one voice). Oscillator 1 reads
+// oscillator 2's lanes for sync and oscillator 3's samples (fmSource) for linear FM.
+template <Role role, typename Shape>
+KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const OscillatorInputs& in,
+                                               const OscillatorInputs::Own& own, const float* waveTable,
+                                               const OscillatorLanes& masterLanes, const float* fmSource,
+                                               const SoundingVoices& sounding) noexcept
+{
+    constexpr int lanes = Shape::lanes;
+    const int32_t* const live = sounding.live;
+    OscillatorWork w;
+    tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
+    shapeLanes<lanes>(w, L, in, own);
+    tableLanes<lanes>(w, L);
+    incrementLanes<role, lanes>(w, L, in, own, fmSource);
+    lfoDestinationLanes<lanes>(w, L, in, own);
+    periodLanes<role, lanes>(w, L, in, masterLanes);
+    mainSampleLanes<lanes>(w, L, waveTable);
+    advanceLanes<Shape>(L.phase, w.inc, w.period, live);
+    pulseLanes<Shape>(L.pulsePhase, L.phase, w.pulseOffset, w.segment, live);
+    if (own.unison > 0.0f)
+        unisonLanes<role, Shape>(w, L, in, own, waveTable, live);
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float out = (w.sample[l] - w.ampMod[l] * w.sample[l]) * L.mix[l] * outputScale;
+        L.out[l] = laneState<Shape>(out, L.out[l], live[l]);
+    }
+    prefetchNextReads(w, L, waveTable, own.unison > 0.0f, sounding);
 }
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
 // and the engine's own modulation amount.
-SampleInputs currentOscillatorInputs(SynthEngine& e) noexcept
+OscillatorInputs currentOscillatorInputs(SynthEngine& e) noexcept
 {
     e.refreshSnapshot();
-    SampleInputs in;
-    prepareOscillatorInputs(in.oscillators, e, e.effectiveModAmount);
+    OscillatorInputs in;
+    prepareOscillatorInputs(in, e, e.effectiveModAmount);
     return in;
 }
 
-// One oscillator of one voice, on its own (the single-oscillator operations).
-template <Role role>
-float renderOneOscillator(SynthVoice& v, const OscillatorSlot& o, int index) noexcept
+// One oscillator of one voice, on its own (the single-oscillator operations), in the voice's lane.
+template <Role role, typename Shape>
+float renderOneOscillator(SynthVoice& v, const SoundingVoices& one) noexcept
 {
+    constexpr int lanes = Shape::lanes;
     auto& e = *v.parentEngine;
-    const auto inputs = currentOscillatorInputs(e);
-    const auto& in = inputs.oscillators;
+    const int lane = one.voice[0];
+    constexpr int index = static_cast<int>(role);
+    const auto in = currentOscillatorInputs(e);
     auto& L = e.voiceLanes.oscillators[index];
     auto& master = e.voiceLanes.oscillators[1];
     if (role == Role::modulated && in.sync > 0.5f)
     {
-        prepareMasterOnItsOwn(v, master, 0, in.bendOffset);
-        tuneLanes<Role::plain, vectorLanes>(master, in, in.osc[1].fineTune, master);
+        prepareMasterOnItsOwn(v, master, lane, in.bendOffset);
+        tuneLanes<Role::plain, lanes>(master, in, in.osc[1].fineTune, master);
     }
-    prepareOscillator<role>(v, o, in, in.osc[index], L, 0, master);
-    L.fmSource[0] = v.osc3Output;
-    runOscillatorLanes<role, vectorLanes>(L, in, in.osc[index], e.waveTable, master, L.fmSource, 1, o.unisonDown,
-                                          o.unisonUp);
-    finishOscillator(o, L, 0);
-    return L.out[0];
+    prepareOscillator<role>(v, in, L, lane, master);
+    runOscillatorLanes<role, Shape>(L, in, in.osc[index], e.waveTable, master, e.voiceLanes.oscillators[2].out, one);
+    return L.out[lane];
+}
+
+template <Role role>
+float renderOneOscillator(SynthVoice& v) noexcept
+{
+    SoundingVoices one;
+    one.add(v.lane());
+    float out = 0;
+    withLaneShape(one, [&](auto shape) { out = renderOneOscillator<role, decltype(shape)>(v, one); });
+    return out;
 }
 } // namespace
 
-void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e, float effectiveModAmount) noexcept
+void prepareOscillatorInputs(OscillatorInputs& in, const SynthEngine& e, float effectiveModAmount) noexcept
 {
     const float* stored = e.snapshot;
     float depth = effectiveModAmount * 0.01f;
@@ -633,7 +654,7 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
         const auto& smoothed = e.smoothedOsc[n];
         osc.shape = smoothed.shape;
         osc.unison = smoothed.unison * 0.01f;
-        osc.phaseOffset = smoothed.phase * 11.377778f;
+        osc.phaseOffset = smoothed.phase * tableSamplesPerDegree;
         osc.coarse = truncated(stored[first[n] + 2]);
         osc.fineTune = stored[first[n] + 3];
         osc.pitchSelected = selects(stored[param::LFO_PITCH], oscillatorSelectors[n]);
@@ -641,12 +662,12 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
         osc.ampDepth = selects(stored[param::LFO_AMP], oscillatorSelectors[n]) ? depth : 0.0f;
     }
 
-    in.tableStep = static_cast<float>(tableLength) / e.sampleRate;
-    in.lfoPitchRate = 44100.0f / e.sampleRate;
+    in.tableStep = static_cast<float>(tableLength) / e.sampleRate();
+    in.lfoPitchRate = 44100.0f / e.sampleRate();
     in.lfoPitchAmount = stored[param::LFODEST_1];
     in.lfoShapeAmount = e.smoothedLfoDestShape;
     in.lfoDest4 = stored[param::LFODEST_4];
-    in.lfoDest4Phase = in.lfoDest4 * 40.96f;
+    in.lfoDest4Phase = in.lfoDest4 * tableSamplesPerPercent;
     in.lfoSelect = truncated(stored[param::LFO_SELECT]);
     in.bend = e.smoothedPitchBend;
     in.bendRange = pitchBendRangeFor(stored[param::PITCH_BEND]);
@@ -656,129 +677,119 @@ void prepareOscillatorInputs(SampleInputs::Oscillators& in, const SynthEngine& e
     in.sync = stored[param::SYNC];
     in.lfoPitchOnlyFirst = truncated(stored[param::LFO_PITCH]) == 1;
     in.linearFm = truncated(stored[param::LINEAR_FM]) == 1;
-    in.glide = stored[param::OUTPUT_1] * e.sampleRate / 96000.0f;
+    in.glide = stored[param::OUTPUT_1] * e.sampleRate() / 96000.0f;
     in.glideAllowed = e.glideNoteCount == 2 && in.glide > 0.0f && e.activeVoiceLimit == 1;
     in.glideMode = truncated(stored[param::GLIDE_MODE]);
 }
 
-void SynthVoice::prepareOscillators(const SampleInputs& inputs, VoiceLanes& lanes, int lane) noexcept
+void prepareOscillators(SynthVoice& voice, int lane, const OscillatorInputs& in, OscillatorLanes (&lanes)[3]) noexcept
 {
-    const auto& in = inputs.oscillators;
-    auto& master = lanes.oscillators[1];
-    prepareOscillator<Role::fmSource>(*this, slot3(*this), in, in.osc[2], lanes.oscillators[2], lane, master);
-    prepareOscillator<Role::plain>(*this, slot2(*this), in, in.osc[1], master, lane, master);
-    prepareOscillator<Role::modulated>(*this, slot1(*this), in, in.osc[0], lanes.oscillators[0], lane, master);
-}
-
-void SynthVoice::finishOscillators(const VoiceLanes& lanes, int lane) noexcept
-{
-    finishOscillator(slot3(*this), lanes.oscillators[2], lane);
-    finishOscillator(slot2(*this), lanes.oscillators[1], lane);
-    finishOscillator(slot1(*this), lanes.oscillators[0], lane);
-    osc3Output = lanes.oscillators[2].out[lane];
+    auto& master = lanes[1];
+    prepareOscillator<Role::fmSource>(voice, in, lanes[2], lane, master);
+    prepareOscillator<Role::plain>(voice, in, master, lane, master);
+    prepareOscillator<Role::modulated>(voice, in, lanes[0], lane, master);
 }
 
 namespace
 {
-template <int lanes>
-KESTAVON_ALWAYS_INLINE void renderOscillators(VoiceLanes& voiceLanes, const SampleInputs::Oscillators& in,
-                                              const float* waveTable, int count) noexcept
+template <typename Shape>
+KESTAVON_ALWAYS_INLINE void renderOscillators(OscillatorLanes (&oscillators)[3], const OscillatorInputs& in,
+                                              const float* waveTable, const SoundingVoices& sounding) noexcept
 {
-    auto& osc1 = voiceLanes.oscillators[0];
-    auto& osc2 = voiceLanes.oscillators[1];
-    auto& osc3 = voiceLanes.oscillators[2];
-    runOscillatorLanes<Role::fmSource, lanes>(osc3, in, in.osc[2], waveTable, osc2, nullptr, count, 0.019523559f,
-                                              0.019912209f);
-    runOscillatorLanes<Role::plain, lanes>(osc2, in, in.osc[1], waveTable, osc2, nullptr, count, 0.06288439f,
-                                           0.06216538f);
-    runOscillatorLanes<Role::modulated, lanes>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, count, 0.11002313f,
-                                               0.10745242f);
+    auto& osc1 = oscillators[0];
+    auto& osc2 = oscillators[1];
+    auto& osc3 = oscillators[2];
+    runOscillatorLanes<Role::fmSource, Shape>(osc3, in, in.osc[2], waveTable, osc2, nullptr, sounding);
+    runOscillatorLanes<Role::plain, Shape>(osc2, in, in.osc[1], waveTable, osc2, nullptr, sounding);
+    runOscillatorLanes<Role::modulated, Shape>(osc1, in, in.osc[0], waveTable, osc2, osc3.out, sounding);
 }
 } // namespace
 
-KESTAVON_LANE_LOOPS void renderOscillatorLanes(VoiceLanes& lanes, const SampleInputs& inputs, const float* waveTable,
-                                               int count) noexcept
+KESTAVON_LANE_LOOPS void renderOscillatorLanes(OscillatorLanes (&lanes)[3], const OscillatorInputs& in,
+                                               const float* waveTable, const SoundingVoices& sounding) noexcept
 {
-    // A loop of a fixed length compiles to straight vector code, without the remainder loops
-    // and checks that an open count needs.
-    if (count <= vectorLanes)
-        renderOscillators<vectorLanes>(lanes, inputs.oscillators, waveTable, count);
+    // Spelled out rather than through withLaneShape: a lambda would be a function of its own,
+    // built for the base instruction set only.
+    const bool full = sounding.count == sounding.width;
+    if (sounding.width == vectorLanes)
+    {
+        if (full)
+            renderOscillators<LaneShape<vectorLanes, true>>(lanes, in, waveTable, sounding);
+        else
+            renderOscillators<LaneShape<vectorLanes, false>>(lanes, in, waveTable, sounding);
+    }
     else
-        renderOscillators<maxVoiceLanes>(lanes, inputs.oscillators, waveTable, count);
+    {
+        if (full)
+            renderOscillators<LaneShape<maxVoiceLanes, true>>(lanes, in, waveTable, sounding);
+        else
+            renderOscillators<LaneShape<maxVoiceLanes, false>>(lanes, in, waveTable, sounding);
+    }
 }
 
-float SynthVoice::renderOscillator1() noexcept
+float renderOscillator1(SynthVoice& voice) noexcept
 {
-    return renderOneOscillator<Role::modulated>(*this, slot1(*this), 0);
+    return renderOneOscillator<Role::modulated>(voice);
 }
 
-float SynthVoice::renderOscillator2() noexcept
+float renderOscillator2(SynthVoice& voice) noexcept
 {
-    return renderOneOscillator<Role::plain>(*this, slot2(*this), 1);
+    return renderOneOscillator<Role::plain>(voice);
 }
 
-float SynthVoice::renderOscillator3() noexcept
+float renderOscillator3(SynthVoice& voice) noexcept
 {
-    osc3Output = renderOneOscillator<Role::fmSource>(*this, slot3(*this), 2);
-    return truncated(parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : osc3Output;
+    const float out = renderOneOscillator<Role::fmSource>(voice);
+    return truncated(voice.parentEngine->snapshot[param::LINEAR_FM]) == 1 ? 0.0f : out;
 }
 
-namespace
+float driftOsc1A(SynthVoice& voice) noexcept
 {
-// The LFO pitch term of one oscillator from its note and frequency as they stand, with the
-// inputs the lane loops use.
-float lfoPitchModulation(SynthEngine& e, float lfo, int note, float frequency, int index) noexcept
-{
-    const auto inputs = currentOscillatorInputs(e);
-    const auto& in = inputs.oscillators;
-    if (!in.osc[index].pitchSelected)
-        return 0.0f;
-    const float toNextNote = noteFrequency(e, note + 1) - frequency;
-    return toNextNote * in.depth * in.lfoPitchRate * lfo * in.lfoPitchAmount * 0.01f;
-}
-} // namespace
-
-float SynthVoice::lfoPitchModulation1() const noexcept
-{
-    return lfoPitchModulation(*parentEngine, lfoOutput, osc1NoteIndex, osc1Frequency, 0);
+    auto& o = voice.oscillators[0];
+    return stepDriftAtNote(o.driftA, *voice.parentEngine, o.noteIndex);
 }
 
-float SynthVoice::lfoPitchModulation2() const noexcept
+float driftOsc1B(SynthVoice& voice) noexcept
 {
-    return lfoPitchModulation(*parentEngine, lfoOutput, osc2NoteIndex, osc2Frequency, 1);
+    auto& o = voice.oscillators[0];
+    return stepDriftAtNote(o.driftB, *voice.parentEngine, o.noteIndex);
 }
 
-float SynthVoice::driftOsc1A() noexcept { return stepDriftAtNote(osc1DriftA, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc1B() noexcept { return stepDriftAtNote(osc1DriftB, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc1C() noexcept { return stepDriftAtNote(osc1DriftMain, *parentEngine, osc1NoteIndex); }
-float SynthVoice::driftOsc2A() noexcept { return stepDriftAtNote(osc2DriftA, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc2B() noexcept { return stepDriftAtNote(osc2DriftB, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc2C() noexcept { return stepDriftAtNote(osc2DriftMain, *parentEngine, osc2NoteIndex); }
-float SynthVoice::driftOsc3A() noexcept { return stepDriftAtNote(osc3DriftA, *parentEngine, osc3NoteIndex); }
-float SynthVoice::driftOsc3B() noexcept { return stepDriftAtNote(osc3DriftB, *parentEngine, osc3NoteIndex); }
-float SynthVoice::driftOsc3C() noexcept { return stepDriftAtNote(osc3DriftMain, *parentEngine, osc3NoteIndex); }
-
-void SynthVoice::startOscillators(int note, bool resetPhases) noexcept
+float driftOsc1C(SynthVoice& voice) noexcept
 {
-    osc1NoteIndex = osc1BaseNote = note;
-    osc2NoteIndex = osc2BaseNote = note;
-    osc3NoteIndex = osc3BaseNote = note;
-    osc1Frequency = osc2Frequency = osc3Frequency = noteFrequency(*parentEngine, note);
+    auto& o = voice.oscillators[0];
+    return stepDriftAtNote(o.driftMain, *voice.parentEngine, o.noteIndex);
+}
+
+void startOscillators(SynthVoice& voice, int note, bool resetPhases) noexcept
+{
+    SynthEngine& engine = *voice.parentEngine;
+    for (auto& o : voice.oscillators)
+    {
+        o.noteIndex = o.baseNote = note;
+        o.frequency = noteFrequency(engine, note);
+    }
     if (resetPhases)
-        osc1Phase = osc2Phase = osc3Phase = 0.0f;
-    restartOscillatorDrift();
+        for (auto& lanes : engine.voiceLanes.oscillators)
+            lanes.phase[voice.lane()] = 0.0f;
+    restartOscillatorDrift(voice);
 }
 
-void SynthVoice::setOscillatorBaseNotes(int note) noexcept
+void setOscillatorBaseNotes(SynthVoice& voice, int note) noexcept
 {
-    osc1BaseNote = osc2BaseNote = osc3BaseNote = note;
-    if (parentEngine->stored(param::OUTPUT_1) > 0.0f)
-        osc1GlideCounter = osc2GlideCounter = osc3GlideCounter = 0;
+    const bool glides = voice.parentEngine->stored(param::OUTPUT_1) > 0.0f;
+    for (auto& o : voice.oscillators)
+    {
+        o.baseNote = note;
+        if (glides)
+            o.glideCounter = 0;
+    }
 }
 
-void SynthVoice::restartOscillatorDrift() noexcept
+void restartOscillatorDrift(SynthVoice& voice) noexcept
 {
-    osc1DriftMain.rate = osc2DriftMain.rate = osc3DriftMain.rate = 1.0f;
+    for (auto& o : voice.oscillators)
+        o.driftMain.rate = 1.0f;
 }
 
 } // namespace kestavon

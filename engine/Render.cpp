@@ -1,6 +1,7 @@
-#include "Noise.h"
+// The engine's sample: the sounding voices, then smoothing, oscilloscope, delay, width and
+// volume.
+
 #include "SynthEngine.h"
-#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,36 +31,31 @@ inline float guardOutput(float x) noexcept
 }
 } // namespace
 
-void prepareVoiceInputs(SampleInputs& in, const SynthEngine& engine, float effectiveModAmount) noexcept
+void prepareVoiceInputs(VoiceInputs& in, const SynthEngine& engine) noexcept
 {
     const float* stored = engine.snapshot;
-    in.sampleRate = engine.sampleRate;
-    in.effectiveModAmount = effectiveModAmount;
     in.aftertouchGain = stored[param::AFTERTOUCH_1] != 0.0f
                             ? 1.0f
                             : engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
     in.ring = stored[param::RING_MOD] * 0.01f;
     in.ringCarrier = 1.0f - in.ring;
-    in.gainStep = 1440.0f / engine.sampleRate;
-    in.mix1 = stored[param::MIX_1];
-    in.mix2 = stored[param::MIX_2];
-    in.mix3 = stored[param::MIX_4];
-    in.noise = stored[param::NOISE];
-    in.noiseFrequency = stored[param::NOISE_FREQ];
-    in.noiseStep = noiseHoldStep(in.noiseFrequency, engine.sampleRate);
-    in.highPassOn = stored[param::HP_SWITCH] == 1.0f;
+    in.gainStep = 1440.0f / engine.sampleRate();
+    in.mix[0] = stored[param::MIX_1];
+    in.mix[1] = stored[param::MIX_2];
+    in.mix[2] = stored[param::MIX_4];
     in.scatterOn = !(stored[param::PAN] <= 0.5f);
-    in.noiseType = static_cast<int>(stored[param::NOISE_TYPE]);
 }
 
 void SynthEngine::prepareSampleInputs() noexcept
 {
-    const float modAmount = std::min(modWheel + snapshot[param::MOD_AMOUNT], 100.0f);
-    prepareVoiceInputs(sampleInputs, *this, modAmount);
-    prepareOscillatorInputs(sampleInputs.oscillators, *this, modAmount);
-    prepareLfoInputs(sampleInputs.lfo, *this);
-    prepareEnvelopeInputs(sampleInputs, *this);
-    prepareFilterInputs(sampleInputs, *this, modAmount);
+    SampleInputs& in = sampleInputs;
+    effectiveModAmount = in.effectiveModAmount = std::min(modWheel + snapshot[param::MOD_AMOUNT], 100.0f);
+    prepareVoiceInputs(in.voice, *this);
+    prepareLfoInputs(in.lfo, *this);
+    prepareOscillatorInputs(in.oscillators, *this, in.effectiveModAmount);
+    prepareNoiseInputs(in.noise, *this);
+    prepareEnvelopeInputs(in.envelopes, *this);
+    prepareFilterInputs(in.filters, *this, in.effectiveModAmount);
 }
 
 void SynthEngine::renderSample() noexcept
@@ -74,15 +70,16 @@ void SynthEngine::renderSample() noexcept
     const float gain = outputGain;
     outputLeft = outputRight = voiceSum = 0;
 
-    int count = 0;
+    SoundingVoices& sounding = voiceLanes.sounding;
+    sounding.clear();
     for (int i = 0; i < activeVoiceLimit; ++i)
-        if (voices[i].ampState > Off)
-            voiceLanes.voiceIndex[count++] = i;
-    const bool sounded = count > 0;
+        if (voices[i].isSounding())
+            sounding.add(i);
+    const bool sounded = sounding.count > 0;
     if (sounded)
     {
         prepareSampleInputs();
-        renderVoices(count, outputLeft, outputRight, voiceSum);
+        renderVoices(outputLeft, outputRight, voiceSum);
     }
 
     const param::Index oscShape[3] = { param::OSC1_1, param::OSC2_1, param::OSC3_1 };
@@ -130,7 +127,8 @@ void SynthEngine::renderSample() noexcept
     }
 
     captureScopeSample(voiceSum);
-    processDelay(outputLeft, outputRight, smoothedDelayTime, values[param::DELAY_2], values[param::DELAY_3]);
+    delay.process(outputLeft, outputRight, smoothedDelayTime, values[param::DELAY_2], values[param::DELAY_3],
+                  currentSampleRate, stored(param::PAN) <= 0.0f);
 
     const float mid = (outputLeft + outputRight) * 0.5f;
     const float side = (outputLeft - outputRight) * values[param::DELAY_4] * 0.01f;
@@ -138,100 +136,93 @@ void SynthEngine::renderSample() noexcept
     outputLeft = guardOutput((mid + side) * gain);
 }
 
-void SynthEngine::renderVoices(int count, float& left, float& right, float& sum) noexcept
+void SynthEngine::captureScopeSample(float x) noexcept
+{
+    // Before the first parameter push the stored scale is 0; one sample per point then.
+    if (!scope.add(x, std::max(static_cast<int>(stored(param::H_SCALE)), 1)))
+        return;
+    bool sounding = false;
+    for (int i = 0; i < activeVoiceLimit; ++i)
+        sounding = sounding || voices[i].isSounding();
+    scope.showFrame(scopeTriggerLevel(stored(param::V_SCALE), stored(param::TRIGGER_LEVEL)), sounding);
+}
+
+void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
 {
     const SampleInputs& in = sampleInputs;
     VoiceLanes& lanes = voiceLanes;
+    FilterLanes& F = lanes.filters;
+    const SoundingVoices& sounding = lanes.sounding;
+    const int width = sounding.width;
 
-    for (int l = 0; l < count; ++l)
-        voices[lanes.voiceIndex[l]].startSample(in, lanes, l);
+    // Voice by voice, in voice order: the steps that draw random numbers or change what the
+    // voices after them see. Each hands its results to the voice's lane.
+    for (int k = 0; k < sounding.count; ++k)
+    {
+        const int v = sounding.voice[k];
+        SynthVoice& voice = voices[v];
+        renderLfo(voice, in.lfo);
+        prepareOscillators(voice, v, in.oscillators, lanes.oscillators);
+        lanes.noise[v] = renderNoise(voice, in.noise);
+        voice.filterEnvelope.value = filterEnvelope(voice, in.envelopes);
+        lanes.envelope[v] = ampEnvelope(voice, in.envelopes);
+        moveToward(voice.velocityGain, voice.velocityGainTarget, in.voice.gainStep);
+        // The working levels take this sample's settings: a change reaches the oscillators and
+        // the noise from the next voice on.
+        for (int n = 0; n < 3; ++n)
+            workingMix[n] = in.voice.mix[n];
+        workingNoise = in.noise.level;
+        workingNoiseFreq = in.noise.frequency;
+        prepareFilters(voice, v, F);
+    }
 
-    renderOscillatorLanes(lanes, in, waveTable, count);
-
-    // Ring modulation pairs oscillators 2 and 1; oscillator 3 and the noise join them ahead of
-    // the filters.
-    auto& F = lanes.filters;
-    const float ring = in.ring, ringCarrier = in.ringCarrier;
+    // Lane by lane: the oscillators; ring modulation pairs oscillators 2 and 1, and oscillator
+    // 3 and the noise join them ahead of the filters.
+    renderOscillatorLanes(lanes.oscillators, in.oscillators, waveTable, sounding);
+    const float ring = in.voice.ring, ringCarrier = in.voice.ringCarrier;
     const bool linearFm = in.oscillators.linearFm;
     const float* const o1 = lanes.oscillators[0].out;
     const float* const o2 = lanes.oscillators[1].out;
     const float* const o3 = lanes.oscillators[2].out;
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < width; ++l)
     {
         const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
         F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
     }
 
-    trackingLanes(lanes, in, count);
-    lowPassLanes(F, in, count);
-    for (int l = 0; l < count; ++l)
+    // The filters, each followed by the amplitude envelope: with the high-pass on, the envelope
+    // scales the voice twice, part of its sound.
+    trackingLanes(F, in.filters, sounding);
+    lowPassLanes(F, in.filters, sounding);
+    for (int l = 0; l < width; ++l)
         F.signal[l] = F.signal[l] * lanes.envelope[l];
-    // The amplitude envelope scales the voice again after the high-pass: part of its sound.
-    if (in.highPassOn)
+    if (in.filters.highPassOn)
     {
-        highPassLanes(F, in, count);
-        for (int l = 0; l < count; ++l)
+        highPassLanes(F, in.filters, sounding);
+        for (int l = 0; l < width; ++l)
             F.signal[l] = F.signal[l] * lanes.envelope[l];
     }
 
-    for (int l = 0; l < count; ++l)
-        voices[lanes.voiceIndex[l]].finishSample(in, lanes, l, left, right, sum);
-}
-
-void SynthVoice::renderVoice(float& left, float& right, float& sum) noexcept
-{
-    if (ampState <= Off)
-        return;
-    auto& engine = *parentEngine;
-    engine.refreshSnapshot();
-    engine.prepareSampleInputs();
-    engine.voiceLanes.voiceIndex[0] = static_cast<int32_t>(this - engine.voices);
-    engine.renderVoices(1, left, right, sum);
-}
-
-void SynthVoice::startSample(const SampleInputs& in, VoiceLanes& lanes, int lane) noexcept
-{
-    auto& engine = *parentEngine;
-    engine.effectiveModAmount = in.effectiveModAmount;
-
-    renderLfo(in);
-    prepareOscillators(in, lanes, lane);
-    lanes.noise[lane] = renderNoise(in);
-
-    filterEnvelopeValue = filterEnvelope(in);
-    lanes.envelope[lane] = ampEnvelope(in);
-
-    moveToward(velocityGain, velocityGainTarget, in.gainStep);
-
-    engine.workingMix1 = in.mix1;
-    engine.workingMix2 = in.mix2;
-    engine.workingMix3 = in.mix3;
-    engine.workingNoise = in.noise;
-    engine.workingNoiseFreq = in.noiseFrequency;
-
-    prepareFilters(in, lanes, lane);
-}
-
-void SynthVoice::finishSample(const SampleInputs& in, const VoiceLanes& lanes, int lane, float& left, float& right,
-                              float& sum) noexcept
-{
-    finishOscillators(lanes, lane);
-    finishFilters(in, lanes, lane, true, in.highPassOn);
-
-    if (!in.scatterOn)
+    // Voice by voice: aftertouch and velocity gain, the pan, and the sums.
+    for (int k = 0; k < sounding.count; ++k)
     {
-        leftGain = rightGain = leftGainTarget = rightGainTarget = centreGain;
-    }
-    else
-    {
-        moveToward(leftGain, leftGainTarget, in.gainStep);
-        moveToward(rightGain, rightGainTarget, in.gainStep);
-    }
+        const int v = sounding.voice[k];
+        SynthVoice& voice = voices[v];
+        if (!in.voice.scatterOn)
+        {
+            voice.leftGain = voice.rightGain = voice.leftGainTarget = voice.rightGainTarget = voice.centreGain;
+        }
+        else
+        {
+            moveToward(voice.leftGain, voice.leftGainTarget, in.voice.gainStep);
+            moveToward(voice.rightGain, voice.rightGainTarget, in.voice.gainStep);
+        }
 
-    const float s = in.aftertouchGain * velocityGain * lanes.filters.signal[lane];
-    left += s * leftGain;
-    right += s * rightGain;
-    sum += s;
+        const float s = in.voice.aftertouchGain * voice.velocityGain * F.signal[v];
+        left += s * voice.leftGain;
+        right += s * voice.rightGain;
+        sum += s;
+    }
 }
 
 } // namespace kestavon

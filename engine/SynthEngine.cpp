@@ -1,7 +1,5 @@
 #include "SynthEngine.h"
 
-#include "BinaryData.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,9 +30,6 @@ void seedRandomState(uint32_t (&state)[4], uint64_t seed) noexcept
 
 SynthEngine::SynthEngine()
 {
-    sampleRate = 44100.0f;
-    invSampleRate = 1.0f / 44100.0f;
-
     for (auto& voice : voices)
     {
         voice = SynthVoice {};
@@ -53,13 +48,20 @@ SynthEngine::SynthEngine()
     midiTableInit();
     std::printf("midiTableInit - Tune:%f\n", static_cast<double>(stored(param::GLOBAL_TUNE) + 430.0f));
 
-    // The 44.1 kHz set until prepareToPlay picks the set for the host's rate.
-    static_assert(sizeof(waveTable) == BinaryData::com_quellhaven_waveData_datSize);
-    std::memcpy(waveTable, BinaryData::com_quellhaven_waveData_dat, sizeof(waveTable));
-
-    computeOutputFilterCoefficients(18000.0f);
+    // 44.1 kHz and its wave-table set until the host's rate is known.
+    setSampleRate(44100.0f);
 
     seedRandomState(rngState, static_cast<uint64_t>(std::time(nullptr)) ^ reinterpret_cast<uintptr_t>(this));
+}
+
+bool SynthEngine::setSampleRate(float rate) noexcept
+{
+    if (!(std::isfinite(rate) && rate > 0.0f))
+        return false;
+    currentSampleRate = rate;
+    if (const float* set = waveTableSetForRate(rate))
+        std::memcpy(waveTable, set, sizeof(waveTable));
+    return true;
 }
 
 void SynthEngine::setParameter(int index, float value) noexcept
@@ -155,7 +157,7 @@ int pitchBendRangeFor(float storedPitchBend) noexcept
 void SynthEngine::resetVoiceModulation() noexcept
 {
     for (auto& voice : voices)
-        voice.resetVoiceLfo();
+        resetVoiceLfo(voice);
 }
 
 void SynthEngine::resetAllVoices() noexcept
@@ -166,13 +168,13 @@ void SynthEngine::resetAllVoices() noexcept
         held = {};
     monoNoteStackTop = -1;
 
-    clearDelay();
+    delay.clear();
 
     for (auto& voice : voices)
     {
-        voice.ampState = KillFade;
-        voice.filterState = KillFade;
-        voice.resetVoiceLfo();
+        voice.amp.state = KillFade;
+        voice.filterEnvelope.state = KillFade;
+        resetVoiceLfo(voice);
     }
 }
 

@@ -2,11 +2,9 @@
 
 #include "Delay.h"
 #include "EngineParameters.h"
-#include "Filter.h"
-#include "SampleInputs.h"
 #include "Scope.h"
 #include "SynthVoice.h"
-#include "VoiceLanes.h"
+#include "WaveTableSets.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +14,10 @@ namespace kestavon
 
 // The synthesis engine: every piece of synthesis state in one fixed-size object that
 // allocates nothing after construction. It is large (it holds a copy of a wave-table set),
-// so its owner keeps it on the heap.
+// so its owner keeps it on the heap. Its parts: the parameter block (stored, smoothed and
+// working values), the note handling (Voices.cpp), the voices and their lanes (SynthVoice.h,
+// one header per stage), the sample (Render.cpp), the stereo delay (Delay.h) and the
+// oscilloscope capture (Scope.h).
 //
 // Threads: rendering, the note operations and the block-start writes run on the audio
 // thread. setParameter may run on any thread: it stores single values atomically and turns
@@ -28,8 +29,6 @@ class SynthEngine
 {
 public:
     static constexpr int numVoices = 16;
-    static constexpr int numWaveTables = 257;
-    static constexpr int waveTableStride = 4097;
     static constexpr int monoNoteStackSize = 20;
     // No output sample goes beyond this (+24 dBFS). Ordinary patches stay far below it; full
     // resonance on both filters, or many voices on it, can ring far above it.
@@ -44,6 +43,13 @@ public:
 
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
+
+    // The rate the engine renders at, with what follows from it: the wave-table set of its rate
+    // band (from 44.1 kHz up; below that the set in use stays). A rate that is not a positive
+    // number would poison every increment: it is refused, and the rate and the set in use stay.
+    // Returns whether the rate was taken. Not while the audio thread renders.
+    bool setSampleRate(float rate) noexcept;
+    float sampleRate() const noexcept { return currentSampleRate; }
 
     // Clamps value into the parameter's engine range and stores it; indices outside 0..81
     // and non-finite values are ignored (NaN never reaches the parameter block).
@@ -69,17 +75,37 @@ public:
     void midiTableInit() noexcept;
     int pitchBendRange() const noexcept;
 
-    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
-    // and controller values (Render.cpp).
-    void prepareSampleInputs() noexcept;
-
+    // Sends every voice into its kill fade, empties the held keys and clears the delay.
     void resetAllVoices() noexcept;
+    // resetVoiceLfo on every voice.
     void resetVoiceModulation() noexcept;
 
-    // Note start, or release when velocity is 0 (there is no separate note-off). Poly notes
-    // go to the voice already playing the key, a free voice or a stolen one; the mono and
-    // legato modes play on voice 0, and notesHeld says whether other keys stay held
-    // (Voices.cpp). Audio thread, at block start.
+    // ---- a block of audio: its notes, then its samples (Voices.cpp), audio thread ----
+    // Every note event of a block acts at the block start, before its first sample.
+
+    // What waits for a block start, before the block's notes: the releases of the previous
+    // block's short notes, then the structural changes requested since (a voice reset among
+    // them), which rendering never carries out, so that they cannot undo the notes a block starts.
+    void beginBlock() noexcept;
+
+    // A key pressed (velocity 1 to 127) or released. Keys outside lowestKey .. highestKey start
+    // nothing, but their releases count. In the mono and legato modes the held keys stack up,
+    // newest on top, and releasing the sounding key returns to the one below it. A key released
+    // in the block it was pressed in would end before its first sample: its release waits for
+    // the next block start.
+    void noteOn(int note, int velocity) noexcept;
+    void noteOff(int note) noexcept;
+
+    // The block's samples into left and right (which may be the same channel, left written
+    // first). Before them, the sounding voices' amplitude coefficients follow the decay,
+    // sustain and release settings, so that knob moves reach held notes.
+    void renderBlock(float* left, float* right, int samples) noexcept;
+
+    static constexpr int lowestKey = 21, highestKey = 108;
+
+    // Note start, or release when velocity is 0. Poly notes go to the voice already playing the
+    // key, a free voice or a stolen one; the mono and legato modes play on voice 0, and notesHeld
+    // says whether other keys stay held. noteOn and noteOff call these.
     void noteOnPoly(float note, float velocity) noexcept;
     void noteOnMono(float note, float velocity, int notesHeld) noexcept;
 
@@ -90,57 +116,37 @@ public:
     // Restarts the generator from a fixed seed, for repeatable renders (tests, offline renders).
     void seedRandom(uint64_t seed) noexcept;
 
+    // ---- one sample (Render.cpp), audio thread ----
+
     // One stereo sample into outputLeft / outputRight: voices, smoothing, oscilloscope, delay,
-    // width, volume and the output guard (Render.cpp).
+    // width, volume and the output guard.
     void renderSample() noexcept;
 
-    // Renders the listed sounding voices for this sample (the first count entries of
-    // voiceLanes.voiceIndex) from sampleInputs, adding each to left, right and sum in list order.
-    void renderVoices(int count, float& left, float& right, float& sum) noexcept;
+    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
+    // and controller values.
+    void prepareSampleInputs() noexcept;
 
-    // Fixed low-pass coefficients of the delay's two output filters; made once, at 44100 Hz.
-    void computeOutputFilterCoefficients(float frequency) noexcept;
+    // Renders the sounding voices of this sample (voiceLanes.sounding) from sampleInputs, adding
+    // each to left, right and sum in voice order: the path of a note through every stage.
+    void renderVoices(float& left, float& right, float& sum) noexcept;
 
-    // The tape-style stereo delay on one sample pair (time in seconds, feedback and mix in percent).
-    void processDelay(float& left, float& right, float time, float feedback, float mix) noexcept;
-    void clearDelay() noexcept;
-
-    // Oscilloscope: captureScopeSample runs on the audio thread; acquireScopeFrame and
-    // scopeSample on the one reader thread (the editor's). Neither side ever waits.
+    // Feeds the oscilloscope (scope) one sample of the voices' sum, with the scales and trigger
+    // level of the stored settings. Audio thread.
     void captureScopeSample(float x) noexcept;
-    void acquireScopeFrame() noexcept;
-    float scopeSample(int index) const noexcept { return scopeFrames[scopeFrontFrame][index & (scopeRingSize - 1)]; }
 
-    // ---- synthesis state, in declared order ----
-    float sampleRate = 44100.0f;
-    float invSampleRate = 1.0f / 44100.0f;
-
-    float delayLineRight[delayLineCells] = {};
-    float delayLineLeft[delayLineCells] = {};
-    int32_t delayIndexRight = 0;
-    float delayCarryRight = 0;
-    int32_t delayIndexLeft = 0;
-    float delayCarryLeft = 0;
-    Biquad delayFilterLeft, delayFilterRight;
+    // ---- synthesis state ----
+    StereoDelay delay;
 
     float noteFrequencies[128] = {};
 
     SynthVoice voices[numVoices];
 
-    // Oscilloscope capture. Only scopeReadyFrame is shared between threads; the writer owns
-    // scopeBackFrame, the reader scopeFrontFrame, and the frame in the ready slot is nobody's.
-    float scopeBuffer[scopeRingSize] = {};
-    int32_t scopeWriteIndex = 0;
-    float scopeFrames[scopeFrameCount][scopeRingSize] = {};
-    int32_t scopeTriggerArmed = 0;
-    int32_t scopeDecimationCount = 0;
-    float scopeAccumulator = 0;
-    int32_t scopeBackFrame = 0;
-    std::atomic<int32_t> scopeReadyFrame { 1 };
-    int32_t scopeFrontFrame = 2;
+    // Written on the audio thread; its frames are read on the editor's (Scope.h).
+    ScopeCapture scope;
 
-    alignas(64) float waveTable[numWaveTables * waveTableStride];
+    alignas(64) float waveTable[waveTableSetFloats];
 
+    // The keys held in the mono modes, oldest first; entries above the top are {0, 0}.
     HeldNote monoNoteStack[monoNoteStackSize] = {};
     int32_t monoNoteStackTop = -1;
 
@@ -149,8 +155,8 @@ public:
 
     uint32_t rngState[4] = {};
 
-    // The stored values as the audio thread renders with them, and what the voices of the
-    // current sample read (SampleInputs.h).
+    // The stored values as the audio thread renders with them, what the voices of the current
+    // sample read, and the lanes they render in (SynthVoice.h).
     float snapshot[numEngineParameters] = {};
     SampleInputs sampleInputs;
     VoiceLanes voiceLanes;
@@ -161,7 +167,7 @@ public:
     // tempo-locked rate, or 0 once the LFO has stopped. Only the audio thread writes it, so
     // the stored LFO_3 keeps a single writer and a user's change is never overwritten.
     float lfoRateSetting = 0;
-    float beatsPerSecond = 120; // host tempo / 60, written at each block
+    float beatsPerSecond = 120; // host tempo / 60, written by the processor at each block
 
     float smoothedLfoDestShape = 0;
 
@@ -171,15 +177,18 @@ public:
     };
     OscillatorSmoothing smoothedOsc[3] = { { 1.0f, 0, 0 }, { 1.0f, 0, 0 }, { 1.0f, 0, 0 } };
 
-    float workingMix1 = 0, workingMix2 = 0, workingMix3 = 0, workingNoise = 0, workingNoiseFreq = 0;
+    // The working levels the oscillators (MIX_1, MIX_2, MIX_4) and the noise (NOISE,
+    // NOISE_FREQ) read; each voice sets them from the stored values after its own step.
+    float workingMix[3] = {};
+    float workingNoise = 0, workingNoiseFreq = 0;
 
     float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0;
 
-    int32_t glideNoteCount = 0;
+    int32_t glideNoteCount = 0; // note starts counted up to 2: the oscillators glide from the second
     float smoothedVolume = 0;
     float outputGainVolume = 0;
     float outputGain = 0;
-    int32_t returningToHeldNote = 0;
+    int32_t returningToHeldNote = 0; // 1 after a mono release, until a new key or a glide's end
 
     float smoothedDelayTime = 0;
 
@@ -193,6 +202,8 @@ public:
     float pitchBend = 0;
 
 private:
+    float currentSampleRate = 44100.0f;
+
     enum Request : uint32_t
     {
         requestVoiceReset = 1u << 0,
@@ -202,10 +213,23 @@ private:
     };
 
     void applyRequests(uint32_t which) noexcept;
-    void publishScopeFrame() noexcept;
+    void releaseKey(int note) noexcept;
+    void pushHeldNote(int note, int velocity) noexcept;
+    void releaseDeferredNoteOffs() noexcept;
     void copyStoredValues() noexcept;
 
     void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }
+
+    // A note-off whose note-on came in the same block waits for the start of the next block,
+    // in arrival order.
+    struct DeferredNoteOffs
+    {
+        bool startedThisBlock[128] = {};
+        bool waiting[128] = {};
+        int32_t keys[128] = {};
+        int32_t count = 0;
+    };
+    DeferredNoteOffs deferredNoteOffs;
 
     std::atomic<float> storedValues[numEngineParameters];
     std::atomic<uint32_t> pendingRequests { 0 };
@@ -214,5 +238,10 @@ private:
 
 // Pitch-wheel range in semitones for a stored PITCH_BEND value.
 int pitchBendRangeFor(float storedPitchBend) noexcept;
+
+inline int SynthVoice::lane() const noexcept
+{
+    return static_cast<int>(this - parentEngine->voices);
+}
 
 } // namespace kestavon

@@ -1,9 +1,11 @@
-#include "Envelope.h"
+// Note handling: the note events of a block, voice choice and note starts, the held keys of
+// the mono modes, and the scatter pan.
+
 #include "FastMath.h"
-#include "Lfo.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestavon
 {
@@ -29,18 +31,18 @@ bool playsKey(const SynthVoice& voice, float note) noexcept
 // What every note start ends with: a new stereo position and the LFO start delay.
 void startNoteTail(SynthVoice& voice) noexcept
 {
-    voice.randomizeScatterPan();
-    voice.lfoDelayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate;
+    randomizeScatterPan(voice);
+    voice.lfo.delayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate();
 }
 
 void clearLfoCycle(SynthVoice& voice) noexcept
 {
-    voice.lfoValue = voice.lfoPreviousOutput = voice.lfoOutput = voice.lfoPhase = 0.0f;
+    voice.lfo.value = voice.lfo.previousOutput = voice.lfo.output = voice.lfo.phase = 0.0f;
 }
 
 void setEnvelopeStates(SynthVoice& voice, int32_t state) noexcept
 {
-    voice.ampState = voice.filterState = state;
+    voice.amp.state = voice.filterEnvelope.state = state;
 }
 
 // Poly notes never glide: every oscillator jumps straight to the note. A free voice starts
@@ -48,14 +50,14 @@ void setEnvelopeStates(SynthVoice& voice, int32_t state) noexcept
 void assignPolyNote(SynthVoice& voice, float note, bool freshVoice) noexcept
 {
     voice.key = static_cast<int32_t>(note);
-    voice.startOscillators(voice.key, freshVoice);
+    startOscillators(voice, voice.key, freshVoice);
 }
 
 void releaseVoice(SynthVoice& voice, int32_t state) noexcept
 {
     setEnvelopeStates(voice, state);
-    voice.filterReleaseStart = voice.filterLevel;
-    voice.resetVoiceLfo();
+    voice.filterEnvelope.releaseStart = voice.filterEnvelope.level;
+    resetVoiceLfo(voice);
 }
 } // namespace
 
@@ -95,22 +97,22 @@ void SynthEngine::noteOnPoly(float note, float velocity) noexcept
         // Retrigger from the current levels, whatever stage the voice is in.
         playing->velocityGainTarget = gain;
         setEnvelopeStates(*playing, Attack);
-        playing->resetVoiceLfo();
+        resetVoiceLfo(*playing);
         clearLfoCycle(*playing);
         startNoteTail(*playing);
         return;
     }
 
-    SynthVoice* const free = std::find_if(first, last, [](const SynthVoice& v) { return v.ampState == Off; });
+    SynthVoice* const free = std::find_if(first, last, [](const SynthVoice& v) { return v.amp.state == Off; });
     if (free != last)
     {
         SynthVoice& voice = *free;
         assignPolyNote(voice, note, true);
         voice.velocityGainTarget = gain;
-        voice.setupEnvelopeCoefficients(envelopeTargetRatio);
+        setupEnvelopeCoefficients(voice, envelopeTargetRatio);
         setEnvelopeStates(voice, Attack);
-        voice.resetVoiceLfo();
-        voice.ampLevel = voice.filterLevel = 0.0f;
+        resetVoiceLfo(voice);
+        voice.amp.level = voice.filterEnvelope.level = 0.0f;
         clearLfoCycle(voice);
         startNoteTail(voice);
         return;
@@ -121,9 +123,9 @@ void SynthEngine::noteOnPoly(float note, float velocity) noexcept
 
     // Steal: a releasing voice first, else the first one not already fading out for a
     // steal. When all of them are, the note is dropped.
-    SynthVoice* stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.ampState == Release; });
+    SynthVoice* stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.amp.state == Release; });
     if (stolen == last)
-        stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.ampState != StealFade; });
+        stolen = std::find_if(first, last, [](const SynthVoice& v) { return v.amp.state != StealFade; });
     if (stolen == last)
         return;
 
@@ -131,7 +133,7 @@ void SynthEngine::noteOnPoly(float note, float velocity) noexcept
     assignPolyNote(voice, note, false);
     voice.velocityGainTarget = gain;
     setEnvelopeStates(voice, StealFade);
-    voice.resetVoiceLfo();
+    resetVoiceLfo(voice);
     clearLfoCycle(voice);
     startNoteTail(voice);
 }
@@ -157,19 +159,19 @@ void SynthEngine::noteOnMono(float note, float velocity, int notesHeld) noexcept
             setEnvelopeStates(voice, Release);
         else if (notesHeld == 1)
             setEnvelopeStates(voice, Sustain); // legato: the return to the held key carries on
-        voice.filterReleaseStart = voice.filterLevel;
-        voice.resetVoiceLfo();
+        voice.filterEnvelope.releaseStart = voice.filterEnvelope.level;
+        resetVoiceLfo(voice);
         return;
     }
 
     if (playsKey(voice, note))
     {
-        voice.resetVoiceLfo();
+        resetVoiceLfo(voice);
         if (mono)
         {
             setEnvelopeStates(voice, Attack);
             voice.velocityGainTarget = gain;
-            voice.restartOscillatorDrift();
+            restartOscillatorDrift(voice);
             startNoteTail(voice);
         }
         else if (legatoRestart)
@@ -184,47 +186,177 @@ void SynthEngine::noteOnMono(float note, float velocity, int notesHeld) noexcept
     // A new key moves the base notes only; the oscillators glide or jump there themselves.
     const auto key = static_cast<int32_t>(note);
     voice.key = key;
-    voice.resetVoiceLfo();
-    voice.setOscillatorBaseNotes(key);
+    resetVoiceLfo(voice);
+    setOscillatorBaseNotes(voice, key);
 
     if (mono || legatoRestart)
     {
         voice.velocityGainTarget = gain;
-        voice.setupEnvelopeCoefficients(envelopeTargetRatio);
+        setupEnvelopeCoefficients(voice, envelopeTargetRatio);
         setEnvelopeStates(voice, Attack);
-        voice.resetVoiceLfo();
+        resetVoiceLfo(voice);
         startNoteTail(voice);
     }
 }
 
-void SynthVoice::resetVoiceLfo() noexcept
+void SynthEngine::beginBlock() noexcept
 {
-    lfoOneShotDone = 0;
-    if (parentEngine != nullptr && isOneShotLfoShape(parentEngine->stored(param::LFO_1)))
-        lfoPhase = lfoOutput = lfoValue = 0.0f;
+    releaseDeferredNoteOffs();
+    applyPendingRequests();
 }
 
-void SynthVoice::randomizeScatterPan() noexcept
+void SynthEngine::noteOn(int note, int velocity) noexcept
 {
-    if (parentEngine->stored(param::PAN) <= 0.5f)
+    if (note < lowestKey || note > highestKey)
+        return;
+
+    // The key was pressed and released earlier in this block: that note ends here, before the
+    // key starts again, as the events came.
+    auto& deferred = deferredNoteOffs;
+    if (deferred.waiting[note])
     {
-        leftGain = rightGain = leftGainTarget = rightGainTarget = centreGain;
+        int32_t* const last = deferred.keys + deferred.count;
+        int32_t* const at = std::find(deferred.keys, last, note);
+        std::copy(at + 1, last, at);
+        --deferred.count;
+        deferred.waiting[note] = false;
+        releaseKey(note);
+    }
+    deferred.startedThisBlock[note] = true;
+
+    if (stored(param::MODE) < 1.0f)
+    {
+        noteOnPoly(static_cast<float>(note), static_cast<float>(velocity));
+    }
+    else
+    {
+        pushHeldNote(note, velocity);
+        noteOnMono(static_cast<float>(note), static_cast<float>(velocity), 0);
+        returningToHeldNote = 0;
+    }
+
+    if (glideNoteCount < 2)
+        ++glideNoteCount;
+}
+
+void SynthEngine::noteOff(int note) noexcept
+{
+    if (note < 0 || note > 127)
+        return;
+    auto& deferred = deferredNoteOffs;
+    if (!deferred.startedThisBlock[note])
+    {
+        releaseKey(note);
+        return;
+    }
+    if (!deferred.waiting[note])
+    {
+        deferred.waiting[note] = true;
+        deferred.keys[deferred.count++] = note;
+    }
+}
+
+void SynthEngine::releaseDeferredNoteOffs() noexcept
+{
+    auto& deferred = deferredNoteOffs;
+    for (int i = 0; i < deferred.count; ++i)
+    {
+        deferred.waiting[deferred.keys[i]] = false;
+        releaseKey(deferred.keys[i]);
+    }
+    deferred.count = 0;
+    std::fill(std::begin(deferred.startedThisBlock), std::end(deferred.startedThisBlock), false);
+}
+
+void SynthEngine::releaseKey(int note) noexcept
+{
+    if (stored(param::MODE) < 1.0f)
+    {
+        noteOnPoly(static_cast<float>(note), 0.0f);
         return;
     }
 
-    auto position = static_cast<int32_t>(parentEngine->nextRandom() % 21u) - 10;
-    if (position == scatterPosition)
-        position = position == -10 ? position + 1 : position - 1;
-    applyScatterPosition(position);
+    auto& stack = monoNoteStack;
+    int32_t& top = monoNoteStackTop;
+    // The newest held key is the one sounding; releasing another one only takes it off the
+    // stack, and the sounding note carries on untouched.
+    const bool releasesSoundingKey = top >= 0 && stack[top].note == note;
+    noteOnMono(static_cast<float>(note), 0.0f, top > 0 ? 1 : 0);
+
+    int slot = 0;
+    while (slot <= top && stack[slot].note != note)
+        ++slot;
+
+    if (slot > top)
+    {
+        // Not a held key: the stack stays, and no key sounds again.
+    }
+    else if (top > 0)
+    {
+        for (int j = slot; j < top; ++j)
+            stack[j] = stack[j + 1];
+        stack[top] = {};
+        --top;
+        if (releasesSoundingKey)
+            noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
+    }
+    else
+    {
+        stack[0] = {};
+        top = -1;
+    }
+    returningToHeldNote = 1;
 }
 
-void SynthVoice::applyScatterPosition(int32_t position) noexcept
+// The stack keeps the newest monoNoteStackSize keys; the oldest falls off.
+void SynthEngine::pushHeldNote(int note, int velocity) noexcept
+{
+    auto& stack = monoNoteStack;
+    int32_t& top = monoNoteStackTop;
+    if (++top == monoNoteStackSize)
+    {
+        for (int j = 0; j < monoNoteStackSize - 1; ++j)
+            stack[j] = stack[j + 1];
+        top = monoNoteStackSize - 1;
+    }
+    stack[top] = { note, velocity };
+}
+
+void SynthEngine::renderBlock(float* left, float* right, int samples) noexcept
+{
+    for (int i = 0; i < activeVoiceLimit; ++i)
+        if (voices[i].isSounding())
+            setupEnvelopeCoefficients(voices[i], envelopeTargetRatio);
+
+    for (int i = 0; i < samples; ++i)
+    {
+        renderSample();
+        left[i] = outputLeft;
+        right[i] = outputRight;
+    }
+}
+
+void randomizeScatterPan(SynthVoice& voice) noexcept
+{
+    if (voice.parentEngine->stored(param::PAN) <= 0.5f)
+    {
+        voice.leftGain = voice.rightGain = voice.leftGainTarget = voice.rightGainTarget = voice.centreGain;
+        return;
+    }
+
+    auto position = static_cast<int32_t>(voice.parentEngine->nextRandom() % 21u) - 10;
+    if (position == voice.scatterPosition)
+        position = position == -10 ? position + 1 : position - 1;
+    applyScatterPosition(voice, position);
+}
+
+void applyScatterPosition(SynthVoice& voice, int32_t position) noexcept
 {
     // Equal-power law through the fast square root: the centre sits at 0.75 on both sides.
-    scatterPosition = position;
+    voice.scatterPosition = position;
     const float x = static_cast<float>(position) * 0.1f;
-    leftGainTarget = fastSqrt((1.0f - x) * 0.5f);
-    rightGainTarget = fastSqrt((x + 1.0f) * 0.5f);
+    voice.leftGainTarget = fastSqrt((1.0f - x) * 0.5f);
+    voice.rightGainTarget = fastSqrt((x + 1.0f) * 0.5f);
 }
 
 } // namespace kestavon

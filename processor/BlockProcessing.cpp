@@ -1,37 +1,24 @@
 // The processor's audio path: adapting the engine to the host's rate, and turning each block
-// of host MIDI and tempo into stereo samples. Both run on the host's audio thread.
+// of host MIDI and tempo into what the engine takes (note and controller events, the tempo),
+// then into stereo samples. Both run on the host's audio thread.
 
 #include "PluginProcessor.h"
 
-#include "WaveTableSets.h"
-
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 using namespace kestavon;
 
 namespace
 {
 constexpr float midiToPercent = 0.78740156f; // 100 / 127
-constexpr int lowestPlayedNote = 21, highestPlayedNote = 108;
 } // namespace
 
 void KestavonAudioProcessor::prepareToPlay(double newSampleRate, int)
 {
-    // A rate that is zero, negative or not a number would poison every increment in the
-    // engine: keep the rate (and the wave-table set) in use.
+    // The engine refuses a rate it cannot render at and keeps the one in use.
     const auto rate = static_cast<float>(newSampleRate);
-    if (std::isfinite(rate) && rate > 0.0f)
-    {
+    if (engine.setSampleRate(rate))
         sampleRate = rate;
-        engine.sampleRate = rate;
-        engine.invSampleRate = 1.0f / rate;
-
-        if (const float* set = waveTableSetForRate(rate))
-            std::memcpy(engine.waveTable, set, sizeof(engine.waveTable));
-    }
 
     engine.midiTableInit();
 
@@ -46,11 +33,7 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
-    // What has waited for this block start: the releases of the previous block's short notes,
-    // then the structural changes asked for since (a voice reset among them), which rendering
-    // never carries out, so that they cannot undo the notes this block starts.
-    releaseDeferredNoteOffs();
-    engine.applyPendingRequests();
+    engine.beginBlock();
 
     updateHostTempo();
     engine.beatsPerSecond = static_cast<float>(hostBpm) * 0.016666668f;
@@ -65,20 +48,9 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     if (channels <= 0)
         return;
 
-    // Decay, sustain and release moves reach the notes already sounding from this block on.
-    for (int i = 0; i < engine.activeVoiceLimit; ++i)
-        if (engine.voices[i].isSounding())
-            engine.voices[i].setupEnvelopeCoefficients(0.02f);
-
     float* const left = buffer.getWritePointer(0);
     float* const right = channels >= 2 ? buffer.getWritePointer(1) : left;
-    const int samples = buffer.getNumSamples();
-    for (int i = 0; i < samples; ++i)
-    {
-        engine.renderSample();
-        left[i] = engine.outputLeft;
-        right[i] = engine.outputRight;
-    }
+    engine.renderBlock(left, right, buffer.getNumSamples());
 }
 
 void KestavonAudioProcessor::updateHostTempo()
@@ -112,14 +84,14 @@ void KestavonAudioProcessor::handleMidiEvent(const juce::uint8* data, int size)
             if (size < 3)
                 return;
             if (second > 0)
-                noteOn(first, second);
+                engine.noteOn(first, second);
             else
-                noteOffFromMidi(first);
+                engine.noteOff(first);
             break;
 
         case 0x80:
             if (size >= 3)
-                noteOffFromMidi(first);
+                engine.noteOff(first);
             break;
 
         case 0xD0:
@@ -145,119 +117,4 @@ void KestavonAudioProcessor::handleMidiEvent(const juce::uint8* data, int size)
         default:
             break;
     }
-}
-
-void KestavonAudioProcessor::noteOn(int note, int velocity)
-{
-    if (note < lowestPlayedNote || note > highestPlayedNote)
-        return;
-
-    // The key was pressed and released earlier in this block: that note ends here, before the
-    // key starts again, as the events came.
-    auto& deferred = deferredNoteOffs;
-    if (deferred.waiting[note])
-    {
-        int* const last = deferred.keys + deferred.count;
-        int* const at = std::find(deferred.keys, last, note);
-        std::copy(at + 1, last, at);
-        --deferred.count;
-        deferred.waiting[note] = false;
-        noteOff(note);
-    }
-    deferred.startedThisBlock[note] = true;
-
-    if (engine.stored(param::MODE) < 1.0f)
-    {
-        engine.noteOnPoly(static_cast<float>(note), static_cast<float>(velocity));
-    }
-    else
-    {
-        pushHeldNote(note, velocity);
-        engine.noteOnMono(static_cast<float>(note), static_cast<float>(velocity), 0);
-        engine.returningToHeldNote = 0;
-    }
-
-    if (engine.glideNoteCount < 2)
-        ++engine.glideNoteCount;
-}
-
-void KestavonAudioProcessor::noteOffFromMidi(int note)
-{
-    auto& deferred = deferredNoteOffs;
-    if (!deferred.startedThisBlock[note])
-    {
-        noteOff(note);
-        return;
-    }
-    if (!deferred.waiting[note])
-    {
-        deferred.waiting[note] = true;
-        deferred.keys[deferred.count++] = note;
-    }
-}
-
-void KestavonAudioProcessor::releaseDeferredNoteOffs()
-{
-    auto& deferred = deferredNoteOffs;
-    for (int i = 0; i < deferred.count; ++i)
-    {
-        deferred.waiting[deferred.keys[i]] = false;
-        noteOff(deferred.keys[i]);
-    }
-    deferred.count = 0;
-    std::fill(std::begin(deferred.startedThisBlock), std::end(deferred.startedThisBlock), false);
-}
-
-void KestavonAudioProcessor::noteOff(int note)
-{
-    if (engine.stored(param::MODE) < 1.0f)
-    {
-        engine.noteOnPoly(static_cast<float>(note), 0.0f);
-        return;
-    }
-
-    auto& stack = engine.monoNoteStack;
-    int& top = engine.monoNoteStackTop;
-    // The newest held key is the one sounding; releasing another one only takes it off the
-    // stack, and the sounding note carries on untouched.
-    const bool releasesSoundingKey = top >= 0 && stack[top].note == note;
-    engine.noteOnMono(static_cast<float>(note), 0.0f, top > 0 ? 1 : 0);
-
-    int slot = 0;
-    while (slot <= top && stack[slot].note != note)
-        ++slot;
-
-    if (slot > top)
-    {
-        // Not a held key: the stack stays, and no key sounds again.
-    }
-    else if (top > 0)
-    {
-        for (int j = slot; j < top; ++j)
-            stack[j] = stack[j + 1];
-        stack[top] = {};
-        --top;
-        if (releasesSoundingKey)
-            engine.noteOnMono(static_cast<float>(stack[top].note), static_cast<float>(stack[top].velocity), 1);
-    }
-    else
-    {
-        stack[0] = {};
-        top = -1;
-    }
-    engine.returningToHeldNote = 1;
-}
-
-// The stack keeps the newest SynthEngine::monoNoteStackSize keys; the oldest falls off.
-void KestavonAudioProcessor::pushHeldNote(int note, int velocity)
-{
-    auto& stack = engine.monoNoteStack;
-    int& top = engine.monoNoteStackTop;
-    if (++top == SynthEngine::monoNoteStackSize)
-    {
-        for (int j = 0; j < SynthEngine::monoNoteStackSize - 1; ++j)
-            stack[j] = stack[j + 1];
-        top = SynthEngine::monoNoteStackSize - 1;
-    }
-    stack[top] = { note, velocity };
 }

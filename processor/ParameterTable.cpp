@@ -159,7 +159,7 @@ juce::NormalisableRange<float> makeEnvelopeTimeRange()
 juce::NormalisableRange<float> makeCutoffRange()
 {
     juce::NormalisableRange<float> range { 20.0f, 12000.0f, 1.0f };
-    range.setSkewForCentre(500.0f);
+    range.setSkewForCentre(cutoffCentre);
     return range;
 }
 

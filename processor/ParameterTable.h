@@ -20,8 +20,11 @@ enum class RangeShape
     Plain,        // minimum .. maximum with the row's step and skew
     DelayTime,    // makeDelayTimeRange
     EnvelopeTime, // makeEnvelopeTimeRange
-    Cutoff,       // 20 .. 12000 Hz, step 1, 500 Hz at the centre
+    Cutoff,       // 20 .. 12000 Hz, step 1, cutoffCentre at the centre
 };
+
+// The cutoff that sits at the middle of the two filter cutoffs' travel, in Hz.
+inline constexpr float cutoffCentre = 500.0f;
 
 struct ParameterEntry
 {

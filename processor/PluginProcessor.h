@@ -87,8 +87,8 @@ public:
 
     // Oscilloscope hand-over, message thread only: take the newest published frame, then read
     // it. Samples come negated so that a positive signal is drawn upward.
-    void acquireScopeFrame() { engine.acquireScopeFrame(); }
-    float getScopeSample(int index) const { return -engine.scopeSample(index); }
+    void acquireScopeFrame() { engine.scope.acquireFrame(); }
+    float getScopeSample(int index) const { return -engine.scope.sample(index); }
 
     // Written by prepareToPlay; the oscilloscope view reads it on the message thread.
     std::atomic<float> sampleRate { 0.0f };
@@ -109,23 +109,6 @@ private:
     // Block processing helpers (BlockProcessing.cpp), audio thread only.
     void updateHostTempo();
     void handleMidiEvent(const juce::uint8* data, int size);
-    void noteOn(int note, int velocity);
-    void noteOff(int note);
-    void noteOffFromMidi(int note);
-    void releaseDeferredNoteOffs();
-    void pushHeldNote(int note, int velocity);
-
-    // A note-off whose note-on came in the same block would end the note before its first
-    // sample (every event acts at block start); it waits for the start of the next block, in
-    // arrival order. Audio thread only.
-    struct DeferredNoteOffs
-    {
-        bool startedThisBlock[128] = {};
-        bool waiting[128] = {};
-        int keys[128] = {};
-        int count = 0;
-    };
-    DeferredNoteOffs deferredNoteOffs;
 
     double hostBpm = 120.0;
     std::atomic<float>* rawParameterValues[kestavon::numParameters] = {};

@@ -25,7 +25,7 @@ StereoRun impulseThroughDelay(SynthEngine& engine, int samples, float time, floa
     for (int n = 0; n < samples; ++n)
     {
         float left = n == 0 ? 1.0f : 0.0f, right = left;
-        engine.processDelay(left, right, time, feedback, mix);
+        engine.delay.process(left, right, time, feedback, mix, engine.sampleRate(), engine.stored(param::PAN) <= 0.0f);
         run.left[n] = left;
         run.right[n] = right;
     }
@@ -102,7 +102,7 @@ TEST(Delay, ZeroMixIsTheDrySignalAndKeepsTheRings)
 {
     auto engine = std::make_unique<SynthEngine>();
     impulseThroughDelay(*engine, 100, 0.5f, 80, 50);
-    const float keptCell = engine->delayLineRight[0];
+    const float keptCell = engine->delay.lineRight[0];
     ASSERT_NE(keptCell, 0.0f);
 
     uint32_t seed = 12345;
@@ -111,11 +111,11 @@ TEST(Delay, ZeroMixIsTheDrySignalAndKeepsTheRings)
         seed = seed * 1664525u + 1013904223u;
         const float dryLeft = static_cast<float>(seed >> 8) * 1e-7f - 0.8f, dryRight = -dryLeft * 0.3f;
         float left = dryLeft, right = dryRight;
-        engine->processDelay(left, right, 0.5f, 80, 0);
+        engine->delay.process(left, right, 0.5f, 80, 0, engine->sampleRate(), true);
         ASSERT_EQ(left, dryLeft);
         ASSERT_EQ(right, dryRight);
     }
-    EXPECT_EQ(engine->delayLineRight[0], keptCell);
+    EXPECT_EQ(engine->delay.lineRight[0], keptCell);
 }
 
 TEST(Delay, DegenerateLengthsAndRatesBypassTheDelay)
@@ -136,11 +136,11 @@ TEST(Delay, DegenerateLengthsAndRatesBypassTheDelay)
     for (const auto& c : cases)
     {
         auto engine = std::make_unique<SynthEngine>();
-        engine->sampleRate = c.sampleRate;
+        engine->setSampleRate(c.sampleRate);
         for (int n = 0; n < 1000; ++n)
         {
             float left = 0.5f, right = -0.25f;
-            engine->processDelay(left, right, c.time, 90, 100);
+            engine->delay.process(left, right, c.time, 90, 100, engine->sampleRate(), true);
             ASSERT_EQ(left, 0.5f) << c.what;
             ASSERT_EQ(right, -0.25f) << c.what;
         }
@@ -148,7 +148,7 @@ TEST(Delay, DegenerateLengthsAndRatesBypassTheDelay)
 
     // The highest rate that still fits: the echo comes one second minus a sample later.
     auto engine = std::make_unique<SynthEngine>();
-    engine->sampleRate = 192000;
+    engine->setSampleRate(192000);
     engine->setParameter(param::PAN, 1);
     const auto run = impulseThroughDelay(*engine, 192100, 1.0f, 50, 100);
     EXPECT_EQ(onsetAfter(run.right, 1000), 191999);
@@ -158,11 +158,11 @@ TEST(Delay, ANonFiniteInputDoesNotStayInTheRing)
 {
     auto engine = std::make_unique<SynthEngine>();
     float left = std::numeric_limits<float>::quiet_NaN(), right = std::numeric_limits<float>::infinity();
-    engine->processDelay(left, right, 0.1f, 90, 50);
+    engine->delay.process(left, right, 0.1f, 90, 50, engine->sampleRate(), true);
     for (int n = 0; n < 20000; ++n)
     {
         left = right = 0.1f;
-        engine->processDelay(left, right, 0.1f, 90, 50);
+        engine->delay.process(left, right, 0.1f, 90, 50, engine->sampleRate(), true);
         ASSERT_TRUE(std::isfinite(left) && std::isfinite(right)) << n;
     }
 }
@@ -173,8 +173,8 @@ TEST(Delay, ResetAllVoicesClearsTheRings)
     impulseThroughDelay(*engine, 100, 0.5f, 80, 50);
     engine->resetAllVoices();
     impulseThroughDelay(*engine, 1, 0.5f, 80, 100);
-    EXPECT_EQ(engine->delayIndexRight, 2);
-    for (float cell : engine->delayLineLeft)
+    EXPECT_EQ(engine->delay.indexRight, 2);
+    for (float cell : engine->delay.lineLeft)
         if (cell != 0.0f && cell != 1.0f)
             FAIL() << "old content left in the ring";
 }

@@ -22,7 +22,7 @@ std::unique_ptr<SynthEngine> makeEngine()
 bool allVoicesInKillFade(const SynthEngine& engine)
 {
     for (const auto& voice : engine.voices)
-        if (voice.ampState != kestavon::KillFade || voice.filterState != kestavon::KillFade)
+        if (voice.amp.state != kestavon::KillFade || voice.filterEnvelope.state != kestavon::KillFade)
             return false;
     return true;
 }
@@ -34,8 +34,7 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 TEST(EngineParameters, ConstructorStartsFromTheDocumentedValues)
 {
     auto engine = makeEngine();
-    EXPECT_FLOAT_EQ(engine->sampleRate, 44100.0f);
-    EXPECT_FLOAT_EQ(engine->invSampleRate, 2.2675737e-5f);
+    EXPECT_FLOAT_EQ(engine->sampleRate(), 44100.0f);
     for (int i = 0; i < kestavon::numEngineParameters; ++i)
     {
         const float expected = i == param::GLOBAL_TUNE ? 10.0f : (i == param::PITCH_BEND ? 1.0f : 0.0f);
@@ -49,7 +48,7 @@ TEST(EngineParameters, ConstructorStartsFromTheDocumentedValues)
     for (const auto& voice : engine->voices)
     {
         EXPECT_EQ(voice.parentEngine, engine.get());
-        EXPECT_EQ(voice.ampState, kestavon::Off);
+        EXPECT_EQ(voice.amp.state, kestavon::Off);
         EXPECT_EQ(voice.leftGain, 0.5f);
         EXPECT_EQ(voice.centreGain, 0.70710677f);
     }
@@ -124,7 +123,7 @@ TEST(EngineParameters, ModeAndVoiceCountResetVoicesOnlyWhenTheGivenValueDiffers)
         engine->setParameter(c.index, c.initial);
         engine->applyPendingRequests();
         for (auto& voice : engine->voices)
-            voice.ampState = voice.filterState = kestavon::Sustain;
+            voice.amp.state = voice.filterEnvelope.state = kestavon::Sustain;
         engine->monoNoteStackTop = 3;
 
         engine->setParameter(c.index, c.given);
@@ -146,7 +145,7 @@ TEST(EngineParameters, RenderingLeavesTheVoiceResetToTheBlockStart)
     engine->setParameter(param::GLOBAL_TUNE, 20.0f);
     engine->renderSample();
     EXPECT_FLOAT_EQ(engine->noteFrequencies[69], 450.0f);
-    EXPECT_EQ(engine->voices[0].ampState, kestavon::Attack);
+    EXPECT_EQ(engine->voices[0].amp.state, kestavon::Attack);
     EXPECT_TRUE(engine->hasPendingRequests());
 
     engine->applyPendingRequests();
@@ -256,7 +255,7 @@ TEST(EngineThreads, StructuralChangesNeverRaceTheAudioThread)
         {
             engine->applyPendingRequests();
             for (const auto& voice : engine->voices)
-                sink += static_cast<float>(voice.ampState);
+                sink += static_cast<float>(voice.amp.state);
             sink += engine->noteFrequencies[69] + static_cast<float>(engine->monoNoteStackTop);
             engine->monoNoteStackTop = 0;
         }

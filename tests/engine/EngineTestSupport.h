@@ -13,8 +13,7 @@ namespace kestavon::test
 inline std::unique_ptr<SynthEngine> makeEngine(float sampleRate = 44100.0f)
 {
     auto engine = std::make_unique<SynthEngine>();
-    engine->sampleRate = sampleRate;
-    engine->invSampleRate = 1.0f / sampleRate;
+    engine->setSampleRate(sampleRate);
     return engine;
 }
 
@@ -29,9 +28,9 @@ inline void setParameters(SynthEngine& engine, std::initializer_list<std::pair<i
 // One sample of a voice's modulation, in the order the voice renderer runs it.
 inline void stepModulation(SynthVoice& voice)
 {
-    voice.renderLfo();
-    voice.filterEnvelopeValue = voice.filterEnvelope();
-    voice.ampEnvelope();
+    renderLfo(voice);
+    voice.filterEnvelope.value = filterEnvelope(voice);
+    ampEnvelope(voice);
 }
 
 // A change of mode or voice count sends every voice into its kill fade; a silent one leaves
@@ -39,10 +38,10 @@ inline void stepModulation(SynthVoice& voice)
 inline void settleVoices(SynthEngine& engine)
 {
     for (auto& voice : engine.voices)
-        for (int n = 0; n < 100'000 && (voice.isSounding() || voice.filterState != Off); ++n)
+        for (int n = 0; n < 100'000 && (voice.isSounding() || voice.filterEnvelope.state != Off); ++n)
         {
-            voice.filterEnvelope();
-            voice.ampEnvelope();
+            filterEnvelope(voice);
+            ampEnvelope(voice);
         }
 }
 
@@ -53,7 +52,7 @@ inline int samplesInAmpStage(SynthVoice& voice, int stage, int limit = 10'000'00
     for (int n = 1; n <= limit; ++n)
     {
         stepModulation(voice);
-        if (voice.ampState != stage)
+        if (voice.amp.state != stage)
             return n;
     }
     return -1;

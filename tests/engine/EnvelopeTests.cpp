@@ -51,9 +51,9 @@ protected:
 
     void runUntilAmpStage(int stage)
     {
-        for (int n = 0; n < 10'000'000 && voice.ampState != stage; ++n)
+        for (int n = 0; n < 10'000'000 && voice.amp.state != stage; ++n)
             stepModulation(voice);
-        ASSERT_EQ(voice.ampState, stage);
+        ASSERT_EQ(voice.amp.state, stage);
     }
 
     // Samples for a level shrinking by `rate / sampleRate` of itself per sample to fall from 1 to `floor`.
@@ -70,8 +70,8 @@ TEST_F(EnvelopeFixture, AttackOfAMillisecondTakesFortyFiveSamplesThenDecays)
 {
     start({});
     EXPECT_EQ(samplesInAmpStage(voice, Attack), 45);
-    EXPECT_EQ(voice.ampState, Decay);
-    EXPECT_EQ(voice.ampLevel, 1.0f);
+    EXPECT_EQ(voice.amp.state, Decay);
+    EXPECT_EQ(voice.amp.level, 1.0f);
 }
 
 TEST_F(EnvelopeFixture, HoldKeepsFullLevelForItsTime)
@@ -79,7 +79,7 @@ TEST_F(EnvelopeFixture, HoldKeepsFullLevelForItsTime)
     start({ { param::ENV1_5, 0.01f } });
     runUntilAmpStage(Hold);
     EXPECT_NEAR(samplesInAmpStage(voice, Hold), 441, 1);
-    EXPECT_EQ(voice.ampState, Decay);
+    EXPECT_EQ(voice.amp.state, Decay);
 }
 
 TEST_F(EnvelopeFixture, ReleaseFromFullLevelLastsAQuarterLongerThanItsTime)
@@ -89,8 +89,8 @@ TEST_F(EnvelopeFixture, ReleaseFromFullLevelLastsAQuarterLongerThanItsTime)
     runUntilAmpStage(Sustain);
     engine->noteOnPoly(60, 0);
     EXPECT_NEAR(samplesInAmpStage(voice, Release), 55125, 55125 * 0.005);
-    EXPECT_EQ(voice.ampState, Off);
-    EXPECT_EQ(voice.ampLevel, 0.0f);
+    EXPECT_EQ(voice.amp.state, Off);
+    EXPECT_EQ(voice.amp.level, 0.0f);
 }
 
 TEST_F(EnvelopeFixture, LinearFilterDecayAndReleaseTakeTheirTimes)
@@ -98,24 +98,24 @@ TEST_F(EnvelopeFixture, LinearFilterDecayAndReleaseTakeTheirTimes)
     start({ { param::ENV2_3, 0 }, { param::ENV2_2, 0.1f }, { param::ENV2_4, 0.05f }, { param::ENV1_3, 100 } });
     for (int n = 0; n < 45; ++n)
         stepModulation(voice);
-    ASSERT_EQ(voice.filterState, Decay);
+    ASSERT_EQ(voice.filterEnvelope.state, Decay);
     int decay = 0;
-    while (voice.filterState == Decay)
+    while (voice.filterEnvelope.state == Decay)
         stepModulation(voice), ++decay;
     EXPECT_NEAR(decay, 4410, 2);
-    EXPECT_EQ(voice.filterState, Sustain);
+    EXPECT_EQ(voice.filterEnvelope.state, Sustain);
 
     setParameters(*engine, { { param::ENV2_3, 50 } }); // sustain raised: the level follows
     for (int n = 0; n < 10000; ++n)
         stepModulation(voice);
-    ASSERT_EQ(voice.filterLevel, 0.5f);
+    ASSERT_EQ(voice.filterEnvelope.level, 0.5f);
     engine->noteOnPoly(60, 0);
-    EXPECT_EQ(voice.filterReleaseStart, 0.5f);
+    EXPECT_EQ(voice.filterEnvelope.releaseStart, 0.5f);
     int release = 0;
-    while (voice.filterState == Release)
+    while (voice.filterEnvelope.state == Release)
         stepModulation(voice), ++release;
     EXPECT_NEAR(release, 2205 * 0.98, 2); // ends at 0.01, 2% of the way before zero
-    EXPECT_EQ(voice.filterLevel, 0.0f);
+    EXPECT_EQ(voice.filterEnvelope.level, 0.0f);
 }
 
 TEST_F(EnvelopeFixture, StealFadeRunsOutThenAttacksFromZero)
@@ -125,21 +125,21 @@ TEST_F(EnvelopeFixture, StealFadeRunsOutThenAttacksFromZero)
     engine->noteOnPoly(64, 127);
     engine->noteOnPoly(65, 127);
     runUntilAmpStage(Sustain);
-    ASSERT_GT(voice.ampLevel, 0.99f);
+    ASSERT_GT(voice.amp.level, 0.99f);
 
     engine->noteOnPoly(67, 127); // steals voice 0
-    ASSERT_EQ(voice.ampState, StealFade);
+    ASSERT_EQ(voice.amp.state, StealFade);
     int filterFade = 0;
-    for (int n = 1; voice.filterState == StealFade; ++n)
+    for (int n = 1; voice.filterEnvelope.state == StealFade; ++n)
     {
         stepModulation(voice);
         filterFade = n;
     }
     EXPECT_NEAR(filterFade, fadeLength(999.99994f, 0.01f), 1);
-    EXPECT_EQ(voice.filterState, Attack);
+    EXPECT_EQ(voice.filterEnvelope.state, Attack);
     EXPECT_NEAR(filterFade + samplesInAmpStage(voice, StealFade), fadeLength(200, 0.001f), 2);
-    EXPECT_EQ(voice.ampState, Attack);
-    EXPECT_LT(voice.ampLevel, 0.05f);
+    EXPECT_EQ(voice.amp.state, Attack);
+    EXPECT_LT(voice.amp.level, 0.05f);
 }
 
 TEST_F(EnvelopeFixture, KillFadeSilencesEveryVoiceWithinMilliseconds)
@@ -147,30 +147,30 @@ TEST_F(EnvelopeFixture, KillFadeSilencesEveryVoiceWithinMilliseconds)
     start({ { param::ENV1_3, 100 } });
     runUntilAmpStage(Sustain);
     engine->resetAllVoices();
-    ASSERT_EQ(voice.ampState, KillFade);
+    ASSERT_EQ(voice.amp.state, KillFade);
     EXPECT_NEAR(samplesInAmpStage(voice, KillFade), fadeLength(999.99994f, 0.001f), 1);
-    EXPECT_EQ(voice.ampState, Off);
-    EXPECT_EQ(voice.filterState, Off);
-    EXPECT_EQ(voice.ampLevel, 0.0f);
+    EXPECT_EQ(voice.amp.state, Off);
+    EXPECT_EQ(voice.filterEnvelope.state, Off);
+    EXPECT_EQ(voice.amp.level, 0.0f);
 }
 
 TEST_F(EnvelopeFixture, LoopCyclesBetweenFullLevelAndSustainUntilReleased)
 {
     start({ { param::ENV1LOOP, 1 }, { param::ENV1_5, 0.002f }, { param::ENV1_2, 0.01f } });
-    int attacks = 0, lastState = voice.ampState;
+    int attacks = 0, lastState = voice.amp.state;
     float lowest = 1.0f;
     for (int n = 0; n < 44100; ++n)
     {
         stepModulation(voice);
-        ASSERT_NE(voice.ampState, Sustain);
-        if (voice.ampState == Attack && lastState == Decay)
+        ASSERT_NE(voice.amp.state, Sustain);
+        if (voice.amp.state == Attack && lastState == Decay)
         {
             ++attacks;
-            EXPECT_EQ(voice.ampLevel, 0.5f);
+            EXPECT_EQ(voice.amp.level, 0.5f);
         }
         if (attacks > 0)
-            lowest = std::min(lowest, voice.ampLevel);
-        lastState = voice.ampState;
+            lowest = std::min(lowest, voice.amp.level);
+        lastState = voice.amp.state;
     }
     EXPECT_GT(attacks, 20);
     EXPECT_GE(lowest, 0.5f);
@@ -189,8 +189,8 @@ TEST_P(SilentSustain, EndsTheVoiceWhenTheDecayGetsThere)
     runUntilAmpStage(Decay);
     const int decay = samplesInAmpStage(voice, Decay);
     EXPECT_GT(decay, 0);
-    EXPECT_EQ(voice.ampState, Off) << "loop " << GetParam();
-    EXPECT_EQ(voice.ampLevel, 0.0f);
+    EXPECT_EQ(voice.amp.state, Off) << "loop " << GetParam();
+    EXPECT_EQ(voice.amp.level, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopOffAndOn, SilentSustain, ::testing::Values(0.0f, 1.0f));
@@ -200,13 +200,13 @@ TEST_F(EnvelopeFixture, FullSustainLeavesTheDecayAtOnceAndHoldsJustBelowOne)
     start({ { param::ENV1_3, 100 } });
     runUntilAmpStage(Decay);
     EXPECT_EQ(samplesInAmpStage(voice, Decay), 1);
-    EXPECT_EQ(voice.ampState, Sustain);
-    const float level = voice.ampLevel;
+    EXPECT_EQ(voice.amp.state, Sustain);
+    const float level = voice.amp.level;
     EXPECT_LT(level, 1.0f);
     EXPECT_GT(level, 0.999f);
     for (int n = 0; n < 1000; ++n)
         stepModulation(voice);
-    EXPECT_EQ(voice.ampLevel, level);
+    EXPECT_EQ(voice.amp.level, level);
 }
 
 TEST_F(EnvelopeFixture, RaisingSustainLiftsAHeldNoteAtTheDecayRate)
@@ -215,19 +215,19 @@ TEST_F(EnvelopeFixture, RaisingSustainLiftsAHeldNoteAtTheDecayRate)
     runUntilAmpStage(Sustain);
     for (int n = 0; n < 4410; ++n)
         stepModulation(voice);
-    ASSERT_NEAR(voice.ampLevel, 0.2f, 1e-3f);
-    ASSERT_FLOAT_EQ(voice.filterLevel, 0.2f);
+    ASSERT_NEAR(voice.amp.level, 0.2f, 1e-3f);
+    ASSERT_FLOAT_EQ(voice.filterEnvelope.level, 0.2f);
 
     setParameters(*engine, { { param::ENV1_3, 60 }, { param::ENV2_3, 60 } });
-    const float amp = voice.ampLevel;
+    const float amp = voice.amp.level;
     for (int n = 0; n < 1000; ++n)
         stepModulation(voice);
     const float step = 0.4f / (0.1f * 44100.0f);
-    EXPECT_NEAR(voice.ampLevel - amp, 1000 * step, 1e-4f);
-    EXPECT_NEAR(voice.filterLevel - 0.2f, 1000 * step, 1e-4f);
+    EXPECT_NEAR(voice.amp.level - amp, 1000 * step, 1e-4f);
+    EXPECT_NEAR(voice.filterEnvelope.level - 0.2f, 1000 * step, 1e-4f);
     for (int n = 0; n < 10000; ++n)
         stepModulation(voice);
-    EXPECT_FLOAT_EQ(voice.ampLevel, 0.6f);
+    EXPECT_FLOAT_EQ(voice.amp.level, 0.6f);
 }
 
 class OneShotShape : public EnvelopeFixture, public ::testing::WithParamInterface<float>
@@ -240,9 +240,9 @@ TEST_P(OneShotShape, ReleaseSilencesTheVoiceInTheSameSample)
     runUntilAmpStage(Sustain);
     engine->noteOnPoly(60, 0);
     EXPECT_EQ(samplesInAmpStage(voice, Release), 1);
-    EXPECT_EQ(voice.ampState, Off);
-    EXPECT_EQ(voice.filterState, Off);
-    EXPECT_EQ(voice.filterLevel, 0.0f);
+    EXPECT_EQ(voice.amp.state, Off);
+    EXPECT_EQ(voice.filterEnvelope.state, Off);
+    EXPECT_EQ(voice.filterEnvelope.level, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(RampUpAndDownOnce, OneShotShape, ::testing::Values(2.0f, 4.0f));

@@ -20,6 +20,7 @@ struct FilterFixture
 {
     std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
     SynthVoice& voice = engine->voices[0];
+    kestavon::FilterLanes& lanes = engine->voiceLanes.filters; // voice 0's histories are in lane 0
 
     FilterFixture(float cutoff, float tracking, float resonance, float type = 0)
     {
@@ -29,7 +30,7 @@ struct FilterFixture
         engine->setParameter(param::FILTER_TYPE, type);
         engine->smoothedLowPassCutoff = cutoff;
         engine->smoothedHighPassCutoff = cutoff;
-        voice.osc1Frequency = 60.0f;
+        voice.oscillators[0].frequency = 60.0f;
     }
 
     // Steady-state peak gain of the filter for a sine at the given frequency.
@@ -49,11 +50,11 @@ struct FilterFixture
 
     double lowPassGain(double frequency)
     {
-        return gainAt(frequency, [this](float x) { return voice.lowPassFilter(x); });
+        return gainAt(frequency, [this](float x) { return lowPassFilter(voice, x); });
     }
     double highPassGain(double frequency)
     {
-        return gainAt(frequency, [this](float x) { return voice.highPassFilter(x); });
+        return gainAt(frequency, [this](float x) { return highPassFilter(voice, x); });
     }
 };
 
@@ -77,9 +78,9 @@ TEST(Filter, CutoffFollowsKnobAndKeyTracking)
     for (const auto& c : cases)
     {
         FilterFixture f(c.knob, c.tracking, 0);
-        f.voice.osc1Frequency = c.osc1Frequency;
-        EXPECT_NEAR(f.voice.filterCutoff(c.knob, true), c.expected, c.tolerance) << c.what;
-        EXPECT_NEAR(f.voice.filterCutoff(c.knob, false), c.expected, c.tolerance) << c.what;
+        f.voice.oscillators[0].frequency = c.osc1Frequency;
+        EXPECT_NEAR(filterCutoff(f.voice, c.knob, true), c.expected, c.tolerance) << c.what;
+        EXPECT_NEAR(filterCutoff(f.voice, c.knob, false), c.expected, c.tolerance) << c.what;
     }
 }
 
@@ -91,11 +92,11 @@ TEST(Filter, ModulationIsRoutedAndTheCutoffStaysInItsRange)
     // Full envelope amount runs into the ceilings, a negative one into the floor.
     engine.setParameter(param::FILTER_4, 10);
     engine.setParameter(param::FILTER_6, 10);
-    f.voice.filterEnvelopeValue = 1.0f;
-    EXPECT_EQ(f.voice.filterCutoff(1000, true), 20000.0f);
-    EXPECT_EQ(f.voice.filterCutoff(1000, false), 12000.0f);
+    f.voice.filterEnvelope.value = 1.0f;
+    EXPECT_EQ(filterCutoff(f.voice, 1000, true), 20000.0f);
+    EXPECT_EQ(filterCutoff(f.voice, 1000, false), 12000.0f);
     engine.setParameter(param::FILTER_4, -10);
-    EXPECT_EQ(f.voice.filterCutoff(1000, true), 20.0f);
+    EXPECT_EQ(filterCutoff(f.voice, 1000, true), 20.0f);
     engine.setParameter(param::FILTER_4, 0);
     engine.setParameter(param::FILTER_6, 0);
 
@@ -104,21 +105,21 @@ TEST(Filter, ModulationIsRoutedAndTheCutoffStaysInItsRange)
     engine.setParameter(param::LFODEST_2, 10);
     engine.effectiveModAmount = 100;
     engine.lfoRate = 5;
-    f.voice.lfoOutput = 1.0f;
-    EXPECT_NEAR(f.voice.filterCutoff(1000, true), 1009.7f, 0.1f);
-    EXPECT_NEAR(f.voice.filterCutoff(1000, false), 2019.4f, 0.3f);
+    f.voice.lfo.output = 1.0f;
+    EXPECT_NEAR(filterCutoff(f.voice, 1000, true), 1009.7f, 0.1f);
+    EXPECT_NEAR(filterCutoff(f.voice, 1000, false), 2019.4f, 0.3f);
 
-    // A stopped LFO gives no depth at all and clears the voice's LFO output.
+    // A stopped LFO gives no depth at all; the LFO's output stays the LFO's.
     engine.lfoRate = 0;
-    EXPECT_NEAR(f.voice.filterCutoff(1000, false), 1009.7f, 0.1f);
-    EXPECT_EQ(f.voice.lfoOutput, 0.0f);
+    EXPECT_NEAR(filterCutoff(f.voice, 1000, false), 1009.7f, 0.1f);
+    EXPECT_EQ(f.voice.lfo.output, 1.0f);
 
     // Velocity to both filters (VELOCITY_1 3): 100 x 100 x 0.001 = 10 octaves.
     engine.setParameter(param::VELOCITY_1, 3);
     engine.setParameter(param::VELOCITY_2, 100);
     engine.lastVelocity = 100;
-    EXPECT_EQ(f.voice.filterCutoff(1000, true), 20000.0f);
-    EXPECT_EQ(f.voice.filterCutoff(1000, false), 12000.0f);
+    EXPECT_EQ(filterCutoff(f.voice, 1000, true), 20000.0f);
+    EXPECT_EQ(filterCutoff(f.voice, 1000, false), 12000.0f);
 }
 
 TEST(Filter, LowPassResponseAtItsCutoff)
@@ -132,7 +133,7 @@ TEST(Filter, LowPassResponseAtItsCutoff)
     for (const auto& c : { Case { 0, 2.017681f }, Case { 100, 0.056470f } })
     {
         FilterFixture one(1000, 2, c.resonance, 0);
-        const double cutoff = one.voice.filterCutoff(1000, true);
+        const double cutoff = filterCutoff(one.voice, 1000, true);
         const double expected = decibels(1.0 / c.q);
         EXPECT_NEAR(decibels(one.lowPassGain(cutoff)), expected, 0.3) << "12 dB, resonance " << c.resonance;
         EXPECT_NEAR(decibels(one.lowPassGain(100)), 0.0, 0.3) << "pass band";
@@ -143,7 +144,7 @@ TEST(Filter, LowPassResponseAtItsCutoff)
 
     // Two octaves above the cutoff: about -24 dB for one stage, -48 dB for two.
     FilterFixture one(1000, 2, 0, 0), two(1000, 2, 0, 1);
-    const double above = 4 * one.voice.filterCutoff(1000, true);
+    const double above = 4 * filterCutoff(one.voice, 1000, true);
     const double oneStage = decibels(one.lowPassGain(above));
     EXPECT_NEAR(oneStage, -24.6, 1.0);
     EXPECT_NEAR(decibels(two.lowPassGain(above)), 2 * oneStage, 0.5);
@@ -152,7 +153,7 @@ TEST(Filter, LowPassResponseAtItsCutoff)
 TEST(Filter, HighPassResponse)
 {
     FilterFixture f(1000, 2, 100);
-    const double cutoff = f.voice.filterCutoff(1000, false);
+    const double cutoff = filterCutoff(f.voice, 1000, false);
     EXPECT_NEAR(decibels(f.highPassGain(cutoff)), decibels(1.0 / 0.056470), 0.3);
     EXPECT_NEAR(decibels(f.highPassGain(8000)), 0.0, 0.5);
 
@@ -164,11 +165,11 @@ TEST(Filter, TwelveDecibelModeLeavesTheSecondStageAlone)
 {
     FilterFixture f(1000, 2, 50, 1);
     f.lowPassGain(500);
-    const auto kept = f.voice.lowPassStage2;
+    const float keptY1 = f.lanes.lowPassStage2.y1[0], keptX1 = f.lanes.lowPassStage2.x1[0];
     f.engine->setParameter(param::FILTER_TYPE, 0);
     f.lowPassGain(500);
-    EXPECT_EQ(f.voice.lowPassStage2.y1, kept.y1);
-    EXPECT_EQ(f.voice.lowPassStage2.x1, kept.x1);
+    EXPECT_EQ(f.lanes.lowPassStage2.y1[0], keptY1);
+    EXPECT_EQ(f.lanes.lowPassStage2.x1[0], keptX1);
 }
 
 TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
@@ -176,9 +177,9 @@ TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
     FilterFixture f(1000, 2, 100, 1);
     f.engine->setParameter(param::HP_SWITCH, 1);
     f.lowPassGain(500);
-    EXPECT_TRUE(std::isfinite(f.voice.lowPassFilter(std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_EQ(f.voice.highPassFilter(std::numeric_limits<float>::infinity()), 0.0f);
-    EXPECT_EQ(f.voice.lowPass.y1, 0.0f);
+    EXPECT_TRUE(std::isfinite(lowPassFilter(f.voice, std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(highPassFilter(f.voice, std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ(f.lanes.lowPassState.y1[0], 0.0f);
     EXPECT_NEAR(decibels(f.lowPassGain(100)), 0.0, 0.5);
     EXPECT_NEAR(decibels(f.highPassGain(8000)), 0.0, 0.5);
 }
@@ -207,9 +208,9 @@ TEST(Filter, ACutoffAtHalfTheRateStaysStable)
 TEST(Filter, DelayOutputFiltersPassLowFrequenciesAndKeepTheirCoefficients)
 {
     auto engine = std::make_unique<SynthEngine>();
-    const auto coefficients = engine->delayFilterLeft;
-    EXPECT_EQ(engine->delayFilterRight.a0, coefficients.a0);
-    EXPECT_EQ(engine->delayFilterRight.b2, coefficients.b2);
+    const auto coefficients = engine->delay.filterLeft;
+    EXPECT_EQ(engine->delay.filterRight.a0, coefficients.a0);
+    EXPECT_EQ(engine->delay.filterRight.b2, coefficients.b2);
     // Unity gain at DC: (a0 + a1 + a2) / (1 + b1 + b2).
     EXPECT_NEAR((coefficients.a0 + coefficients.a1 + coefficients.a2) / (1 + coefficients.b1 + coefficients.b2), 1.0f, 1e-4f);
 }

@@ -27,8 +27,8 @@ protected:
         out.reserve(static_cast<size_t>(count));
         for (int n = 0; n < count; ++n)
         {
-            voice.renderLfo();
-            out.push_back(voice.lfoOutput);
+            renderLfo(voice);
+            out.push_back(voice.lfo.output);
         }
         return out;
     }
@@ -98,11 +98,11 @@ TEST_F(LfoFixture, RandomShapeHoldsOneValuePerCycleAndMovesThePan)
     float last = 0.0f;
     for (int n = 0; n < 44100; ++n)
     {
-        voice.renderLfo();
-        ASSERT_LE(std::abs(voice.lfoOutput), 1.0f);
-        if (voice.lfoOutput != last)
+        renderLfo(voice);
+        ASSERT_LE(std::abs(voice.lfo.output), 1.0f);
+        if (voice.lfo.output != last)
             ++changes, positions.insert(voice.scatterPosition);
-        last = voice.lfoOutput;
+        last = voice.lfo.output;
     }
     EXPECT_NEAR(changes, 10, 1);
     EXPECT_GT(positions.size(), 3u);
@@ -160,7 +160,7 @@ TEST_F(LfoFixture, RateZeroLetsTheSineFinishToItsZeroCrossingThenStops)
 {
     setParameters(*engine, { { param::LFO_1, lfoSine }, { param::LFO_3, 5 } });
     run(5300); // 0.6 of a cycle: in the negative swing
-    ASSERT_LT(voice.lfoOutput, -0.3f);
+    ASSERT_LT(voice.lfo.output, -0.3f);
 
     setParameters(*engine, { { param::LFO_3, 0 } });
     const auto out = run(44100);
@@ -206,7 +206,7 @@ TEST_F(LfoFixture, DriftWandersWithinItsShareOfASemitone)
     float lowest = 0, highest = 0;
     for (int n = 0; n < 20 * 44100; ++n)
     {
-        const float offset = voice.lfoDriftStep();
+        const float offset = lfoDriftStep(voice);
         lowest = std::min(lowest, offset);
         highest = std::max(highest, offset);
     }
@@ -215,7 +215,7 @@ TEST_F(LfoFixture, DriftWandersWithinItsShareOfASemitone)
 
     setParameters(*engine, { { param::LFO_4, 0 } });
     for (int n = 0; n < 1000; ++n)
-        ASSERT_EQ(voice.lfoDriftStep(), 0.0f);
+        ASSERT_EQ(lfoDriftStep(voice), 0.0f);
 }
 
 class OneShotRamp : public LfoFixture, public ::testing::WithParamInterface<float>
@@ -230,10 +230,10 @@ TEST_P(OneShotRamp, AtTwoHertzFreesItsVoiceHalfASecondAfterTheNoteStarts)
     run(1);
     engine->noteOnPoly(60, 100);
     int n = 0;
-    while (voice.ampState != Off && n < 44100)
+    while (voice.amp.state != Off && n < 44100)
         stepModulation(voice), ++n;
     EXPECT_NEAR(n, 22050, 22050 * 0.002) << "shape " << GetParam();
-    EXPECT_EQ(voice.lfoOneShotDone, 0) << "the voice's end clears the one-shot mark";
+    EXPECT_EQ(voice.lfo.oneShotDone, 0) << "the voice's end clears the one-shot mark";
 }
 
 INSTANTIATE_TEST_SUITE_P(UpAndDown, OneShotRamp, ::testing::Values(2.0f, 4.0f));
@@ -264,12 +264,12 @@ TEST(ModulationRobustness, StaysFiniteAtEveryLegalSettingAndRate)
         engine->applyPendingRequests();
 
         auto& voice = engine->voices[0];
-        const int length = static_cast<int>(engine->sampleRate) / 10;
+        const int length = static_cast<int>(engine->sampleRate()) / 10;
         auto finite = [&] {
-            for (float v : { voice.ampLevel, voice.filterLevel, voice.ampHoldCounter, voice.filterHoldCounter,
-                             voice.decayCoefficient, voice.releaseCoefficient, voice.decayBase, voice.releaseBase,
-                             voice.lfoPhase, voice.lfoOutput, voice.lfoValue, voice.lfoDriftOffset, voice.lfoDriftSpeed,
-                             voice.lfoDelayCounter, voice.leftGainTarget, voice.rightGainTarget, engine->lfoRate })
+            for (float v : { voice.amp.level, voice.filterEnvelope.level, voice.amp.holdCounter, voice.filterEnvelope.holdCounter,
+                             voice.amp.decayCoefficient, voice.amp.releaseCoefficient, voice.amp.decayBase, voice.amp.releaseBase,
+                             voice.lfo.phase, voice.lfo.output, voice.lfo.value, voice.lfo.driftOffset, voice.lfo.driftSpeed,
+                             voice.lfo.delayCounter, voice.leftGainTarget, voice.rightGainTarget, engine->lfoRate })
                 if (!std::isfinite(v))
                     return false;
             return true;
@@ -281,13 +281,13 @@ TEST(ModulationRobustness, StaysFiniteAtEveryLegalSettingAndRate)
             if (phase == 1)
                 engine->noteOnPoly(60, 0);
             if (phase == 2)
-                engine->noteOnPoly(62, 127), engine->voices[0].ampState = StealFade;
+                engine->noteOnPoly(62, 127), engine->voices[0].amp.state = StealFade;
             if (phase == 3)
                 engine->resetAllVoices();
             for (int n = 0; n < length; ++n)
             {
                 stepModulation(voice);
-                ASSERT_TRUE(finite()) << "trial " << trial << ", rate " << engine->sampleRate << ", phase " << phase << ", sample " << n;
+                ASSERT_TRUE(finite()) << "trial " << trial << ", rate " << engine->sampleRate() << ", phase " << phase << ", sample " << n;
             }
         }
     }
@@ -304,9 +304,9 @@ TEST(ModulationRobustness, ZeroTimesBeforeTheFirstPushStayFinite)
     for (int n = 0; n < 1000; ++n)
     {
         stepModulation(voice);
-        ASSERT_TRUE(std::isfinite(voice.ampLevel) && std::isfinite(voice.filterLevel)) << "sample " << n;
+        ASSERT_TRUE(std::isfinite(voice.amp.level) && std::isfinite(voice.filterEnvelope.level)) << "sample " << n;
     }
-    EXPECT_EQ(voice.ampState, Sustain);
+    EXPECT_EQ(voice.amp.state, Sustain);
 }
 
 } // namespace

@@ -27,8 +27,7 @@ struct NoiseFixture : ::testing::Test
     // Level 10 passes the held value through unscaled.
     void configure(float sampleRate, float holdSetting, int type)
     {
-        engine->sampleRate = sampleRate;
-        engine->invSampleRate = 1.0f / sampleRate;
+        engine->setSampleRate(sampleRate);
         engine->workingNoise = 10.0f;
         engine->workingNoiseFreq = holdSetting;
         engine->setParameter(param::NOISE_TYPE, static_cast<float>(type));
@@ -38,10 +37,10 @@ struct NoiseFixture : ::testing::Test
     int countDraws(int samples)
     {
         int draws = 0;
-        float previous = voice.noiseHeld;
+        float previous = voice.noise.held;
         for (int i = 0; i < samples; ++i)
         {
-            const float n = voice.renderNoise();
+            const float n = renderNoise(voice);
             EXPECT_LE(std::abs(n), 1.0f);
             if (n != previous)
                 ++draws;
@@ -67,7 +66,7 @@ struct NoiseFixture : ::testing::Test
         for (int b = 0; b < blocks; ++b)
         {
             for (int i = 0; i < size; ++i)
-                block[i] = voice.renderNoise() * window[i];
+                block[i] = renderNoise(voice) * window[i];
             for (int k = 4; k < size / 2; ++k)
             {
                 double re = 0, im = 0;
@@ -122,7 +121,7 @@ TEST_F(NoiseFixture, WhiteNoiseSpansTheFullRange)
     float lowest = 0, highest = 0;
     for (int i = 0; i < 100000; ++i)
     {
-        const float n = voice.renderNoise();
+        const float n = renderNoise(voice);
         lowest = std::min(lowest, n);
         highest = std::max(highest, n);
     }
@@ -136,11 +135,11 @@ TEST_F(NoiseFixture, LevelScalesTheHeldValue)
     engine->workingNoise = 5.0f;
     for (int i = 0; i < 100; ++i)
     {
-        const float n = voice.renderNoise();
-        EXPECT_FLOAT_EQ(n, 0.5f * voice.noiseHeld);
+        const float n = renderNoise(voice);
+        EXPECT_FLOAT_EQ(n, 0.5f * voice.noise.held);
     }
     engine->workingNoise = 0.0f;
-    EXPECT_EQ(voice.renderNoise(), 0.0f);
+    EXPECT_EQ(renderNoise(voice), 0.0f);
 }
 
 // Below the hold rate the noise draws once per sample; coming back to a normal rate must
@@ -168,7 +167,7 @@ TEST_F(NoiseFixture, PinkFallsThreeDecibelsPerOctaveWhereWhiteIsFlat)
     {
         configure(holdRate, 127.0f, e.type);
         for (int i = 0; i < 8192; ++i) // let the slowest pink pole settle before measuring
-            voice.renderNoise();
+            renderNoise(voice);
         const auto densities = octaveDensities(100);
         for (size_t i = 1; i < densities.size(); ++i)
             EXPECT_NEAR(densities[i] - densities[i - 1], e.slope, 1.0) << "type " << e.type << ", octave " << i;

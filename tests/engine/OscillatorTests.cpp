@@ -48,37 +48,37 @@ struct OscillatorFixture : ::testing::Test
 
     OscillatorFixture()
     {
-        engine->workingMix1 = engine->workingMix2 = engine->workingMix3 = 10.0f;
+        engine->workingMix[0] = engine->workingMix[1] = engine->workingMix[2] = 10.0f;
         for (auto& s : engine->smoothedOsc)
             s = { 0.0f, 0.0f, 0.0f };
     }
 
-    void setSampleRate(float rate)
-    {
-        engine->sampleRate = rate;
-        engine->invSampleRate = 1.0f / rate;
-    }
+    void setSampleRate(float rate) { engine->setSampleRate(rate); }
 
     void set(int index, float value) { engine->setParameter(index, value); }
 
+    // Oscillator n's phases and last sample live in the engine's lanes: voice 0's in lane 0.
+    kestavon::OscillatorLanes& osc(int n) { return engine->voiceLanes.oscillators[n]; }
+
     void start(int note)
     {
-        voice.startOscillators(note, true);
-        voice.ampState = kestavon::Attack;
+        startOscillators(voice, note, true);
+        voice.amp.state = kestavon::Attack;
     }
 
     void renderAll()
     {
-        out3 = voice.renderOscillator3();
-        out2 = voice.renderOscillator2();
-        out1 = voice.renderOscillator1();
+        out3 = renderOscillator3(voice);
+        out2 = renderOscillator2(voice);
+        out1 = renderOscillator1(voice);
     }
 
-    std::vector<float> renderOscillator1(int samples)
+    // Oscillator 1 alone for a number of samples.
+    std::vector<float> oscillator1Samples(int samples)
     {
         std::vector<float> out(samples);
         for (auto& s : out)
-            s = voice.renderOscillator1();
+            s = renderOscillator1(voice);
         return out;
     }
 };
@@ -108,7 +108,7 @@ TEST_P(OscillatorPitch, PlaysTheTunedFrequency)
     set(param::PITCH_BEND, c.bendRange);
     engine->smoothedPitchBend = c.bend;
     start(c.note);
-    const auto out = renderOscillator1(static_cast<int>(c.sampleRate));
+    const auto out = oscillator1Samples(static_cast<int>(c.sampleRate));
     EXPECT_NEAR(measureFrequency(out, c.sampleRate), c.expectedHz, c.expectedHz * 2e-4) << c.what;
 }
 
@@ -136,8 +136,8 @@ TEST_F(OscillatorFixture, ShapeZeroIsTheScaledCosine)
     start(57);
     for (int i = 0; i < 2000; ++i)
     {
-        const double phase = voice.osc1Phase;
-        const float out = voice.renderOscillator1();
+        const double phase = osc(0).phase[0];
+        const float out = renderOscillator1(voice);
         ASSERT_NEAR(out, 1.6634127 * std::cos(twoPi * phase / 4096.0), 1e-4) << "sample " << i;
     }
 }
@@ -159,8 +159,8 @@ TEST_P(OscillatorPulse, PulseWidthAndLevelFollowTheShape)
     const auto c = GetParam();
     engine->smoothedOsc[0].shape = c.shape;
     start(33);
-    renderOscillator1(100); // let the pulse read position settle
-    const auto out = renderOscillator1(44100);
+    oscillator1Samples(100); // let the pulse read position settle
+    const auto out = oscillator1Samples(44100);
 
     float lowest = out[0], highest = out[0];
     double sum = 0;
@@ -193,18 +193,18 @@ TEST_F(OscillatorFixture, ShapeIsContinuousAcrossSegmentBoundaries)
     for (const float boundary : { 25.0f, 50.0f, 75.0f, 100.0f })
     {
         start(69);
-        other.startOscillators(69, true);
-        voice.osc1UnisonPhaseA = other.osc1UnisonPhaseA = 0;
-        voice.osc1UnisonPhaseB = other.osc1UnisonPhaseB = 0;
+        startOscillators(other, 69, true);
+        osc(0).phaseA[0] = osc(0).phaseA[1] = 0;
+        osc(0).phaseB[0] = osc(0).phaseB[1] = 0;
         const float below = boundary - 1e-4f;
         const float above = boundary == 100.0f ? boundary : boundary + 1e-4f;
         float largest = 0;
         for (int i = 0; i < 3000; ++i)
         {
             engine->smoothedOsc[0].shape = below;
-            const float a = voice.renderOscillator1();
+            const float a = renderOscillator1(voice);
             engine->smoothedOsc[0].shape = above;
-            const float b = other.renderOscillator1();
+            const float b = renderOscillator1(other);
             largest = std::max(largest, std::abs(a - b));
         }
         EXPECT_LT(largest, 2e-3f) << "shape " << boundary;
@@ -220,7 +220,7 @@ TEST_F(OscillatorFixture, AmplitudeSelectorPicksItsOscillators)
     const bool includes[7][3] = { { 1, 1, 1 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 0 }, { 0, 1, 1 }, { 1, 0, 1 } };
     engine->effectiveModAmount = 100.0f;
     set(param::LFODEST_4, 100.0f);
-    voice.lfoOutput = 1.0f;
+    voice.lfo.output = 1.0f;
     for (int selector = 0; selector < 7; ++selector)
     {
         set(param::LFO_AMP, static_cast<float>(selector));
@@ -264,28 +264,28 @@ TEST_P(OscillatorGlide, StepsOneSemitonePerGlideTime)
     engine->activeVoiceLimit = 1;
     engine->glideNoteCount = 2;
     start(c.from);
-    voice.setOscillatorBaseNotes(c.to);
+    setOscillatorBaseNotes(voice, c.to);
 
     const int step = c.to > c.from ? 1 : -1;
     const int semitones = std::abs(c.to - c.from);
     for (int s = 0; s < semitones; ++s)
     {
         const int note = c.from + s * step;
-        const float startHz = voice.osc1Frequency;
+        const float startHz = voice.oscillators[0].frequency;
         for (int i = 1; i < c.samplesPerSemitone; ++i)
         {
-            voice.renderOscillator1();
-            ASSERT_EQ(voice.osc1NoteIndex, note) << "sample " << i << " of semitone " << s;
+            renderOscillator1(voice);
+            ASSERT_EQ(voice.oscillators[0].noteIndex, note) << "sample " << i << " of semitone " << s;
             if (i == c.samplesPerSemitone / 2)
-                EXPECT_NEAR(voice.osc1Frequency, 0.5 * (startHz + engine->noteFrequencies[note + step]), 0.02);
+                EXPECT_NEAR(voice.oscillators[0].frequency, 0.5 * (startHz + engine->noteFrequencies[note + step]), 0.02);
         }
-        voice.renderOscillator1();
-        ASSERT_EQ(voice.osc1NoteIndex, note + step);
+        renderOscillator1(voice);
+        ASSERT_EQ(voice.oscillators[0].noteIndex, note + step);
     }
-    EXPECT_EQ(voice.osc1Frequency, engine->noteFrequencies[c.to]);
-    voice.renderOscillator1();
-    EXPECT_EQ(voice.osc1NoteIndex, c.to);
-    EXPECT_EQ(voice.osc1Frequency, engine->noteFrequencies[c.to]);
+    EXPECT_EQ(voice.oscillators[0].frequency, engine->noteFrequencies[c.to]);
+    renderOscillator1(voice);
+    EXPECT_EQ(voice.oscillators[0].noteIndex, c.to);
+    EXPECT_EQ(voice.oscillators[0].frequency, engine->noteFrequencies[c.to]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, OscillatorGlide,
@@ -313,24 +313,24 @@ TEST_P(OscillatorGlideGate, GlidesOnlyWhenTheModeAllows)
     engine->returningToHeldNote = c.returning;
     engine->activeVoiceLimit = c.voiceLimit;
     engine->glideNoteCount = c.noteCount;
-    voice.ampState = c.ampState;
-    voice.setOscillatorBaseNotes(67);
-    voice.renderOscillator1();
+    voice.amp.state = c.ampState;
+    setOscillatorBaseNotes(voice, 67);
+    renderOscillator1(voice);
 
     switch (c.expected)
     {
         case GlideGateCase::glides:
-            EXPECT_EQ(voice.osc1NoteIndex, 60) << c.what;
-            EXPECT_GT(voice.osc1Frequency, engine->noteFrequencies[60]) << c.what;
-            EXPECT_LT(voice.osc1Frequency, engine->noteFrequencies[61]) << c.what;
+            EXPECT_EQ(voice.oscillators[0].noteIndex, 60) << c.what;
+            EXPECT_GT(voice.oscillators[0].frequency, engine->noteFrequencies[60]) << c.what;
+            EXPECT_LT(voice.oscillators[0].frequency, engine->noteFrequencies[61]) << c.what;
             break;
         case GlideGateCase::jumps:
-            EXPECT_EQ(voice.osc1NoteIndex, 67) << c.what;
-            EXPECT_EQ(voice.osc1Frequency, engine->noteFrequencies[67]) << c.what;
+            EXPECT_EQ(voice.oscillators[0].noteIndex, 67) << c.what;
+            EXPECT_EQ(voice.oscillators[0].frequency, engine->noteFrequencies[67]) << c.what;
             break;
         case GlideGateCase::holds:
-            EXPECT_EQ(voice.osc1NoteIndex, 60) << c.what;
-            EXPECT_EQ(voice.osc1Frequency, engine->noteFrequencies[60]) << c.what;
+            EXPECT_EQ(voice.oscillators[0].noteIndex, 60) << c.what;
+            EXPECT_EQ(voice.oscillators[0].frequency, engine->noteFrequencies[60]) << c.what;
             break;
     }
 }
@@ -355,15 +355,15 @@ TEST_F(OscillatorFixture, GlideEndClearsTheReturnMark)
     engine->monoNoteStackTop = 0;
     engine->returningToHeldNote = 1;
     start(60);
-    voice.setOscillatorBaseNotes(61);
+    setOscillatorBaseNotes(voice, 61);
     int samples = 0;
     while (engine->returningToHeldNote == 1 && samples < 10000)
     {
-        voice.renderOscillator1();
+        renderOscillator1(voice);
         ++samples;
     }
     EXPECT_EQ(samples, 46); // 1 x 44100 / 960 = 45.9 samples, counted in whole samples
-    EXPECT_EQ(voice.osc1NoteIndex, 61);
+    EXPECT_EQ(voice.oscillators[0].noteIndex, 61);
 }
 
 // ---- vintage drift ----
@@ -377,15 +377,15 @@ TEST_F(OscillatorFixture, VintageDriftWandersWithinATenthOfASemitone)
     float lowest = 0, highest = 0;
     for (int i = 0; i < 44100 * 120 && (lowest > -bound || highest < bound); ++i)
     {
-        const float drift = voice.driftOsc1C();
+        const float drift = driftOsc1C(voice);
         lowest = std::min(lowest, drift);
         highest = std::max(highest, drift);
     }
     EXPECT_FLOAT_EQ(lowest, -bound);
     EXPECT_FLOAT_EQ(highest, bound);
     // The unison generators start with rate 0 and only move after their first turn.
-    EXPECT_EQ(voice.driftOsc1A(), 0.0f);
-    EXPECT_EQ(voice.driftOsc1B(), 0.0f);
+    EXPECT_EQ(driftOsc1A(voice), 0.0f);
+    EXPECT_EQ(driftOsc1B(voice), 0.0f);
 }
 
 // ---- hard sync and linear FM ----
@@ -448,13 +448,16 @@ TEST_F(OscillatorFixture, HardSyncLetsGoOutsideItsBounds)
             set(param::SYNC, sync);
             voice = SynthVoice {};
             voice.parentEngine = engine.get();
+            for (auto& lanes : engine->voiceLanes.oscillators)
+                lanes = {};
             start(69);
             for (int i = 0; i < 4410; ++i)
             {
                 renderAll();
                 out[sync > 0.0f ? 0 : 1].push_back(out1);
-                ASSERT_TRUE(voice.osc1Phase >= 0.0f && voice.osc1Phase < (c.synced ? 16777216.0f : 4096.0f))
-                    << c.what << ", sample " << i << ": " << voice.osc1Phase;
+                const float phase = osc(0).phase[0];
+                ASSERT_TRUE(phase >= 0.0f && phase < (c.synced ? 16777216.0f : 4096.0f))
+                    << c.what << ", sample " << i << ": " << phase;
             }
         }
         float largest = 0;
@@ -470,18 +473,19 @@ TEST_F(OscillatorFixture, HardSyncLetsGoOutsideItsBounds)
 TEST_F(OscillatorFixture, LinearFmSilencesOscillator3AndDrivesOscillator1)
 {
     set(param::LINEAR_FM, 1.0f);
-    engine->workingMix3 = 4.0f; // the FM depth
+    engine->workingMix[2] = 4.0f; // the FM depth
     start(60);
-    const float tableStep = 4096.0f / engine->sampleRate;
+    const float tableStep = 4096.0f / engine->sampleRate();
     float peak = 0;
     for (int i = 0; i < 1000; ++i)
     {
-        const float before = voice.osc1Phase;
-        EXPECT_EQ(voice.renderOscillator3(), 0.0f);
-        peak = std::max(peak, std::abs(voice.osc3Output));
-        voice.renderOscillator1();
+        const float before = osc(0).phase[0];
+        EXPECT_EQ(renderOscillator3(voice), 0.0f);
+        const float osc3Output = osc(2).out[0];
+        peak = std::max(peak, std::abs(osc3Output));
+        renderOscillator1(voice);
         // The increment can be negative here; compare it modulo the cycle.
-        float error = voice.osc1Phase - before - (tableStep * engine->noteFrequencies[60] + voice.osc3Output * 50.0f);
+        float error = osc(0).phase[0] - before - (tableStep * engine->noteFrequencies[60] + osc3Output * 50.0f);
         error -= 4096.0f * std::round(error / 4096.0f);
         ASSERT_NEAR(error, 0.0f, 1e-2) << "sample " << i;
     }
@@ -541,7 +545,7 @@ TEST_P(OscillatorExtremes, SyncAndFmStayFiniteAndRecover)
     float lowest = 1e9f, highest = -1e9f; // oscillator 1 over the last second
     for (int i = 0; i < samples; ++i)
     {
-        voice.lfoOutput = (i / halfPeriod) % 2 == 0 ? 1.0f : -1.0f;
+        voice.lfo.output = (i / halfPeriod) % 2 == 0 ? 1.0f : -1.0f;
         renderAll();
         if (i >= samples - static_cast<int>(c.sampleRate))
         {
@@ -550,17 +554,17 @@ TEST_P(OscillatorExtremes, SyncAndFmStayFiniteAndRecover)
         }
         ASSERT_TRUE(std::isfinite(out1) && std::abs(out1) < 20.0f) << c.what << ", sample " << i << ": " << out1;
         ASSERT_TRUE(std::isfinite(out2) && std::abs(out2) < 20.0f) << c.what << ", sample " << i;
-        ASSERT_TRUE(std::isfinite(voice.osc3Output) && std::abs(voice.osc3Output) < 20.0f) << c.what << ", sample " << i;
-        for (const float phase : { voice.osc1Phase, voice.osc1UnisonPhaseA, voice.osc1UnisonPhaseB, voice.osc1PulsePhase })
+        ASSERT_TRUE(std::isfinite(osc(2).out[0]) && std::abs(osc(2).out[0]) < 20.0f) << c.what << ", sample " << i;
+        for (const float phase : { osc(0).phase[0], osc(0).phaseA[0], osc(0).phaseB[0], osc(0).pulsePhase[0] })
             ASSERT_TRUE(phase >= 0.0f && phase < top) << c.what << ", sample " << i << ": " << phase;
-        for (const float phase : { voice.osc2Phase, voice.osc3Phase, voice.osc2UnisonPhaseA, voice.osc3UnisonPhaseB })
+        for (const float phase : { osc(1).phase[0], osc(2).phase[0], osc(1).phaseA[0], osc(2).phaseB[0] })
             ASSERT_TRUE(phase >= 0.0f && phase < 4096.0f) << c.what << ", sample " << i << ": " << phase;
     }
 
     EXPECT_GT(highest - lowest, 0.5f) << c.what << ": oscillator 1 stalled";
 
     // Back to plain settings: oscillator 1 synced to oscillator 2 on the same note.
-    voice.lfoOutput = 0.0f;
+    voice.lfo.output = 0.0f;
     engine->smoothedPitchBend = 0.0f;
     set(param::LINEAR_FM, 0.0f);
     set(param::OSC1_3, 0.0f);

@@ -198,8 +198,10 @@ TEST(Render, ARunawayFilterStageIsBroughtBack)
     engine->renderSample();
     engine->noteOnPoly(48, 127);
 
-    const auto& voice = engine->voices[0];
-    const auto stagePeak = [&voice] { return std::max(std::abs(voice.lowPass.y1), std::abs(voice.lowPassStage2.y1)); };
+    const auto& filters = engine->voiceLanes.filters; // voice 0's histories are in lane 0
+    const auto stagePeak = [&filters] {
+        return std::max(std::abs(filters.lowPassState.y1[0]), std::abs(filters.lowPassStage2.y1[0]));
+    };
     float pumped = 0;
     for (int i = 0; i < 44100; ++i)
     {

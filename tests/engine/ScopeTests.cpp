@@ -21,7 +21,7 @@ std::unique_ptr<SynthEngine> makeScopeEngine(float horizontal, float vertical, f
     engine->setParameter(param::V_SCALE, vertical);
     engine->setParameter(param::TRIGGER_LEVEL, trigger);
     if (voiceSounding)
-        engine->voices[3].ampState = kestavon::Sustain;
+        engine->voices[3].amp.state = kestavon::Sustain;
     return engine;
 }
 
@@ -42,7 +42,7 @@ void feed(SynthEngine& engine, const std::vector<float>& signal)
 void expectFrameStartsAt(SynthEngine& engine, const std::vector<float>& ring, int start)
 {
     for (int i = 0; i < scopeRingSize; ++i)
-        ASSERT_EQ(engine.scopeSample(i), ring[(start + i) % scopeRingSize]) << i;
+        ASSERT_EQ(engine.scope.sample(i), ring[(start + i) % scopeRingSize]) << i;
 }
 } // namespace
 
@@ -51,7 +51,7 @@ TEST(Scope, ASineFrameStartsAtTheFirstRisingCrossingAfter512)
     auto engine = makeScopeEngine(1, 1, 0, true);
     const auto ring = sine(scopeRingSize, 100, 0.3);
     feed(*engine, ring);
-    engine->acquireScopeFrame();
+    engine->scope.acquireFrame();
 
     // The search arms on a negative value at or after 512 and fires on the next positive one.
     int start = 512;
@@ -71,13 +71,13 @@ TEST(Scope, DecimationAveragesHorizontalScaleSamples)
     for (size_t n = 0; n < input.size(); ++n)
         input[n] = static_cast<float>(n / 4) + (n % 4 == 0 ? 1.0f : 0.0f);
     feed(*engine, input);
-    engine->acquireScopeFrame();
-    EXPECT_EQ(engine->scopeSample(0), 0.0f) << "no frame until the ring is full";
+    engine->scope.acquireFrame();
+    EXPECT_EQ(engine->scope.sample(0), 0.0f) << "no frame until the ring is full";
     engine->captureScopeSample(2047.0f);
-    engine->acquireScopeFrame();
+    engine->scope.acquireFrame();
     // No voice sounding: the frame is the ring from position 512 on, each point a mean of four.
-    EXPECT_EQ(engine->scopeSample(0), 512.25f);
-    EXPECT_EQ(engine->scopeSample(scopeRingSize - 512), 0.25f);
+    EXPECT_EQ(engine->scope.sample(0), 512.25f);
+    EXPECT_EQ(engine->scope.sample(scopeRingSize - 512), 0.25f);
 }
 
 TEST(Scope, FramesPublishedOnlyOnTriggerOrRawRefresh)
@@ -85,8 +85,8 @@ TEST(Scope, FramesPublishedOnlyOnTriggerOrRawRefresh)
     // With a voice sounding, a signal that stays above the level never publishes.
     auto engine = makeScopeEngine(1, 1, 0, true);
     feed(*engine, std::vector<float>(3 * scopeRingSize, 0.5f));
-    engine->acquireScopeFrame();
-    EXPECT_EQ(engine->scopeSample(100), 0.0f);
+    engine->scope.acquireFrame();
+    EXPECT_EQ(engine->scope.sample(100), 0.0f);
 
     // A signal between zero and the level never triggers, but refreshes the frame raw (in
     // ring order) so the view still moves.
@@ -95,7 +95,7 @@ TEST(Scope, FramesPublishedOnlyOnTriggerOrRawRefresh)
     for (int n = 0; n < scopeRingSize; ++n)
         ramp[n] = 0.1f + n * 1e-4f;
     feed(*raw, ramp);
-    raw->acquireScopeFrame();
+    raw->scope.acquireFrame();
     expectFrameStartsAt(*raw, ramp, 0);
 }
 
@@ -103,12 +103,12 @@ TEST(Scope, ReaderIndexWrapsAndStartsAtZero)
 {
     auto engine = makeScopeEngine(1, 1, 0, false);
     for (int index : { 0, 2047, -1, 5000 })
-        EXPECT_EQ(engine->scopeSample(index), 0.0f);
+        EXPECT_EQ(engine->scope.sample(index), 0.0f);
     const auto ring = sine(scopeRingSize, 64, 0);
     feed(*engine, ring);
-    engine->acquireScopeFrame();
-    EXPECT_EQ(engine->scopeSample(-1), engine->scopeSample(2047));
-    EXPECT_EQ(engine->scopeSample(2048 + 7), engine->scopeSample(7));
+    engine->scope.acquireFrame();
+    EXPECT_EQ(engine->scope.sample(-1), engine->scope.sample(2047));
+    EXPECT_EQ(engine->scope.sample(2048 + 7), engine->scope.sample(7));
 }
 
 // The reader takes frames while the audio thread keeps publishing; every frame it holds must be
@@ -137,10 +137,10 @@ TEST(Scope, ReaderNeverSeesATornFrame)
     int taken = 0;
     while (!done.load())
     {
-        engine->acquireScopeFrame();
-        const float first = engine->scopeSample(0);
+        engine->scope.acquireFrame();
+        const float first = engine->scope.sample(0);
         for (int i = 1; i < scopeRingSize; ++i)
-            ASSERT_EQ(engine->scopeSample(i), first) << "torn frame at " << i;
+            ASSERT_EQ(engine->scope.sample(i), first) << "torn frame at " << i;
         ASSERT_GE(first, newest) << "an older frame came back";
         taken += first != newest ? 1 : 0;
         newest = first;
@@ -148,7 +148,7 @@ TEST(Scope, ReaderNeverSeesATornFrame)
         std::this_thread::yield();
     }
     writer.join();
-    engine->acquireScopeFrame();
-    EXPECT_EQ(engine->scopeSample(0), static_cast<float>(frames));
+    engine->scope.acquireFrame();
+    EXPECT_EQ(engine->scope.sample(0), static_cast<float>(frames));
     EXPECT_GT(taken, 0);
 }

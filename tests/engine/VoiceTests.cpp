@@ -55,7 +55,7 @@ TEST_P(PolyAllocation, ChoosesTheVoiceTheNoteRulesName)
         {
             auto& voice = engine->voices[event.voice];
             voice.key = event.key;
-            voice.ampState = voice.filterState = Attack;
+            voice.amp.state = voice.filterEnvelope.state = Attack;
         }
         else
         {
@@ -67,13 +67,13 @@ TEST_P(PolyAllocation, ChoosesTheVoiceTheNoteRulesName)
     for (int i = 0; i < 4; ++i)
     {
         const auto& voice = engine->voices[i];
-        EXPECT_EQ(voice.ampState, c.expected[i].ampState) << c.what << ", voice " << i;
-        EXPECT_EQ(voice.filterState, c.expected[i].ampState) << c.what << ", voice " << i;
+        EXPECT_EQ(voice.amp.state, c.expected[i].ampState) << c.what << ", voice " << i;
+        EXPECT_EQ(voice.filterEnvelope.state, c.expected[i].ampState) << c.what << ", voice " << i;
         if (c.expected[i].ampState != Off)
             EXPECT_EQ(voice.key, c.expected[i].key) << c.what << ", voice " << i;
     }
     for (int i = 4; i < SynthEngine::numVoices; ++i)
-        EXPECT_EQ(engine->voices[i].ampState, Off) << c.what << ", voice " << i << " is beyond the limit";
+        EXPECT_EQ(engine->voices[i].amp.state, Off) << c.what << ", voice " << i << " is beyond the limit";
 }
 
 constexpr VoiceExpectation idle { 0, Off };
@@ -113,22 +113,23 @@ TEST(PolyNoteStart, AFreeVoiceStartsFromSilenceAtTheNotesPitch)
     auto engine = makeEngine();
     setParameters(*engine, { { param::LFO_2, 0.5f }, { param::ENV1_2, 1 }, { param::ENV1_3, 50 }, { param::ENV1_4, 1 } });
     auto& voice = engine->voices[0];
-    voice.osc1Phase = voice.ampLevel = voice.lfoPhase = 0.3f;
+    float& osc1Phase = engine->voiceLanes.oscillators[0].phase[0];
+    osc1Phase = voice.amp.level = voice.lfo.phase = 0.3f;
 
     engine->noteOnPoly(69, 64);
 
     EXPECT_EQ(engine->lastVelocity, 64.0f);
     EXPECT_EQ(voice.key, 69);
-    EXPECT_EQ(voice.osc2NoteIndex, 69);
-    EXPECT_EQ(voice.osc3BaseNote, 69);
-    EXPECT_FLOAT_EQ(voice.osc1Frequency, 440.0f);
-    EXPECT_EQ(voice.osc1Phase, 0.0f);
-    EXPECT_EQ(voice.ampLevel, 0.0f);
-    EXPECT_EQ(voice.lfoPhase, 0.0f);
-    EXPECT_EQ(voice.ampState, Attack);
-    EXPECT_FLOAT_EQ(voice.decayCoefficient, 0.9999289f);
-    EXPECT_EQ(voice.osc2DriftMain.rate, 1.0f);
-    EXPECT_FLOAT_EQ(voice.lfoDelayCounter, 22050.0f);
+    EXPECT_EQ(voice.oscillators[1].noteIndex, 69);
+    EXPECT_EQ(voice.oscillators[2].baseNote, 69);
+    EXPECT_FLOAT_EQ(voice.oscillators[0].frequency, 440.0f);
+    EXPECT_EQ(osc1Phase, 0.0f);
+    EXPECT_EQ(voice.amp.level, 0.0f);
+    EXPECT_EQ(voice.lfo.phase, 0.0f);
+    EXPECT_EQ(voice.amp.state, Attack);
+    EXPECT_FLOAT_EQ(voice.amp.decayCoefficient, 0.9999289f);
+    EXPECT_EQ(voice.oscillators[1].driftMain.rate, 1.0f);
+    EXPECT_FLOAT_EQ(voice.lfo.delayCounter, 22050.0f);
 }
 
 TEST(PolyNoteStart, ARetriggerAttacksFromTheCurrentLevel)
@@ -140,13 +141,13 @@ TEST(PolyNoteStart, ARetriggerAttacksFromTheCurrentLevel)
     for (int i = 0; i < 1000; ++i)
         kestavon::test::stepModulation(voice);
     engine->noteOnPoly(60, 0);
-    const float level = voice.ampLevel;
+    const float level = voice.amp.level;
     ASSERT_GT(level, 0.0f);
 
     engine->noteOnPoly(60, 127);
-    EXPECT_EQ(voice.ampState, Attack);
-    EXPECT_EQ(voice.ampLevel, level);
-    EXPECT_EQ(engine->voices[1].ampState, Off);
+    EXPECT_EQ(voice.amp.state, Attack);
+    EXPECT_EQ(voice.amp.level, level);
+    EXPECT_EQ(engine->voices[1].amp.state, Off);
 }
 
 // ---- velocity ----
@@ -198,11 +199,11 @@ TEST(MonoNotes, ClampTheKeyAndVelocityAndPlayOnVoiceZero)
 
     const auto& voice = engine->voices[0];
     EXPECT_EQ(voice.key, 12);
-    EXPECT_EQ(voice.osc1BaseNote, 12);
+    EXPECT_EQ(voice.oscillators[0].baseNote, 12);
     EXPECT_EQ(engine->lastVelocity, 127.0f);
     EXPECT_EQ(engine->activeVoiceLimit, 1);
-    EXPECT_EQ(voice.ampState, Attack);
-    EXPECT_EQ(engine->voices[1].ampState, Off);
+    EXPECT_EQ(voice.amp.state, Attack);
+    EXPECT_EQ(engine->voices[1].amp.state, Off);
 }
 
 TEST(MonoNotes, MonoRestartsTheEnvelopesForEveryKeyAndReleasesOnItsKeyOnly)
@@ -214,17 +215,17 @@ TEST(MonoNotes, MonoRestartsTheEnvelopesForEveryKeyAndReleasesOnItsKeyOnly)
     engine->noteOnMono(60, 100, 0);
     for (int i = 0; i < 200; ++i)
         kestavon::test::stepModulation(voice);
-    ASSERT_EQ(voice.ampState, Decay);
+    ASSERT_EQ(voice.amp.state, Decay);
 
     engine->noteOnMono(64, 100, 0);
-    EXPECT_EQ(voice.ampState, Attack);
-    EXPECT_EQ(voice.osc2BaseNote, 64);
+    EXPECT_EQ(voice.amp.state, Attack);
+    EXPECT_EQ(voice.oscillators[1].baseNote, 64);
 
     engine->noteOnMono(60, 0, 0); // not the sounding key
-    EXPECT_EQ(voice.ampState, Attack);
+    EXPECT_EQ(voice.amp.state, Attack);
     engine->noteOnMono(64, 0, 0);
-    EXPECT_EQ(voice.ampState, Release);
-    EXPECT_EQ(voice.filterReleaseStart, voice.filterLevel);
+    EXPECT_EQ(voice.amp.state, Release);
+    EXPECT_EQ(voice.filterEnvelope.releaseStart, voice.filterEnvelope.level);
 }
 
 TEST(MonoNotes, LegatoMovesThePitchWithoutRestartingAndSustainsOnReturn)
@@ -239,25 +240,25 @@ TEST(MonoNotes, LegatoMovesThePitchWithoutRestartingAndSustainsOnReturn)
     engine->noteOnMono(57, 100, 0);
     for (int i = 0; i < 200; ++i)
         kestavon::test::stepModulation(voice);
-    ASSERT_EQ(voice.ampState, Decay);
-    const float level = voice.ampLevel;
+    ASSERT_EQ(voice.amp.state, Decay);
+    const float level = voice.amp.level;
 
     engine->monoNoteStackTop = 1;
     engine->noteOnMono(60, 100, 0);
-    EXPECT_EQ(voice.ampState, Decay);
-    EXPECT_EQ(voice.ampLevel, level);
-    EXPECT_EQ(voice.osc1BaseNote, 60);
+    EXPECT_EQ(voice.amp.state, Decay);
+    EXPECT_EQ(voice.amp.level, level);
+    EXPECT_EQ(voice.oscillators[0].baseNote, 60);
 
     engine->noteOnMono(60, 0, 1); // B released while A is held
-    EXPECT_EQ(voice.ampState, Sustain);
+    EXPECT_EQ(voice.amp.state, Sustain);
     engine->monoNoteStackTop = 0;
     engine->noteOnMono(57, 100, 1); // the return to A
-    EXPECT_EQ(voice.ampState, Sustain);
+    EXPECT_EQ(voice.amp.state, Sustain);
     EXPECT_EQ(voice.key, 57);
-    EXPECT_EQ(voice.osc3BaseNote, 57);
+    EXPECT_EQ(voice.oscillators[2].baseNote, 57);
 
     engine->noteOnMono(57, 0, 0);
-    EXPECT_EQ(voice.ampState, Release);
+    EXPECT_EQ(voice.amp.state, Release);
 }
 
 // ---- scatter ----
@@ -277,7 +278,7 @@ TEST_P(ScatterPosition, GivesTheEqualPowerTargets)
     const auto& c = GetParam();
     auto engine = makeEngine();
     auto& voice = engine->voices[0];
-    voice.applyScatterPosition(c.position);
+    applyScatterPosition(voice, c.position);
     EXPECT_NEAR(voice.leftGainTarget, c.left, std::max(c.left, 1e-19f) * 1e-6f) << "position " << c.position;
     EXPECT_NEAR(voice.rightGainTarget, c.right, std::max(c.right, 1e-19f) * 1e-6f) << "position " << c.position;
     EXPECT_EQ(voice.leftGain, 0.5f) << "the renderer moves the current gains, not the draw";
@@ -297,7 +298,7 @@ TEST(Scatter, NeverRepeatsAPositionAndReachesAllTwentyOne)
     int previous = voice.scatterPosition;
     for (int i = 0; i < 2000; ++i)
     {
-        voice.randomizeScatterPan();
+        randomizeScatterPan(voice);
         ASSERT_NE(voice.scatterPosition, previous);
         ASSERT_GE(voice.scatterPosition, -10);
         ASSERT_LE(voice.scatterPosition, 10);
@@ -318,8 +319,8 @@ TEST(Scatter, DrawsFromEachEnginesOwnGenerator)
     std::copy(std::begin(a->rngState), std::end(a->rngState), std::begin(b->rngState));
     for (int i = 0; i < 100; ++i)
     {
-        a->voices[0].randomizeScatterPan();
-        b->voices[0].randomizeScatterPan();
+        randomizeScatterPan(a->voices[0]);
+        randomizeScatterPan(b->voices[0]);
         ASSERT_EQ(a->voices[0].scatterPosition, b->voices[0].scatterPosition) << "draw " << i;
     }
 }
@@ -328,7 +329,7 @@ TEST(Scatter, OffCentresEveryGain)
 {
     auto engine = makeEngine();
     auto& voice = engine->voices[0];
-    voice.applyScatterPosition(-10);
+    applyScatterPosition(voice, -10);
     engine->noteOnPoly(60, 100);
     for (float gain : { voice.leftGain, voice.rightGain, voice.leftGainTarget, voice.rightGainTarget })
         EXPECT_EQ(gain, 0.70710677f);

@@ -130,9 +130,8 @@ TEST(BlockProcessing, PrepareChoosesTheWaveTableSetByRateBand)
         f.processor->prepareToPlay(96000, 256);
         f.processor->prepareToPlay(c.rate, 256);
         EXPECT_EQ(std::memcmp(f.engine.waveTable, c.expected, sizeof(f.engine.waveTable)), 0) << c.rate;
-        EXPECT_EQ(f.engine.sampleRate, static_cast<float>(c.rate));
+        EXPECT_EQ(f.engine.sampleRate(), static_cast<float>(c.rate));
         EXPECT_EQ(f.processor->sampleRate, static_cast<float>(c.rate));
-        EXPECT_FLOAT_EQ(f.engine.invSampleRate, 1.0f / static_cast<float>(c.rate));
     }
 }
 
@@ -143,7 +142,7 @@ TEST(BlockProcessing, PrepareKeepsTheRateWhenTheHostGivesNoUsableOne)
     for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         f.processor->prepareToPlay(bad, 256);
-        EXPECT_EQ(f.engine.sampleRate, 96000.0f) << bad;
+        EXPECT_EQ(f.engine.sampleRate(), 96000.0f) << bad;
         EXPECT_EQ(f.processor->sampleRate, 96000.0f) << bad;
         EXPECT_EQ(std::memcmp(f.engine.waveTable, waveTableSetForRate(96000), sizeof(f.engine.waveTable)), 0);
     }
@@ -166,9 +165,9 @@ TEST(BlockProcessing, NoteOffInTheBlockOfItsNoteOnWaitsForTheNextBlock)
         f.play();
         f.on(60).off(60).play(0);
         EXPECT_EQ(f.engine.voices[0].key, 60);
-        EXPECT_EQ(f.engine.voices[0].ampState, Attack);
+        EXPECT_EQ(f.engine.voices[0].amp.state, Attack);
         f.play(0);
-        EXPECT_EQ(f.engine.voices[0].ampState, Release);
+        EXPECT_EQ(f.engine.voices[0].amp.state, Release);
         EXPECT_EQ(f.engine.monoNoteStackTop, -1);
 
         // Pressed again in the same block: the first note ends before the second starts, and
@@ -177,9 +176,9 @@ TEST(BlockProcessing, NoteOffInTheBlockOfItsNoteOnWaitsForTheNextBlock)
         f.play(0);
         const auto& second = *std::find_if(std::begin(f.engine.voices), std::end(f.engine.voices),
                                            [](const SynthVoice& v) { return v.key == 62; });
-        EXPECT_EQ(second.ampState, Attack);
+        EXPECT_EQ(second.amp.state, Attack);
         f.off(62).play(0);
-        EXPECT_EQ(second.ampState, Release) << "a note-off in a later block acts at once";
+        EXPECT_EQ(second.amp.state, Release) << "a note-off in a later block acts at once";
     }
 }
 
@@ -250,13 +249,13 @@ TEST(BlockProcessing, MonoReleaseReturnsToTheHeldKeyThenEmpties)
     EXPECT_EQ(f.engine.lastVelocity, 90.0f);
     EXPECT_EQ(f.engine.returningToHeldNote, 1);
     EXPECT_EQ(f.stackNotes(), (std::vector<int> { 60 }));
-    EXPECT_NE(f.engine.voices[0].ampState, Release);
+    EXPECT_NE(f.engine.voices[0].amp.state, Release);
 
     f.off(60).play();
     EXPECT_EQ(f.engine.monoNoteStackTop, -1);
     EXPECT_EQ(f.engine.monoNoteStack[0].note, 0);
     EXPECT_EQ(f.engine.voices[0].key, 60);
-    EXPECT_EQ(f.engine.voices[0].ampState, Release);
+    EXPECT_EQ(f.engine.voices[0].amp.state, Release);
 }
 
 // Releasing a held key that is not the one sounding takes it off the stack and nothing else:
@@ -274,22 +273,22 @@ TEST(BlockProcessing, MonoReleaseOfABackgroundKeyLeavesTheSoundingNoteAlone)
         f.on(50).on(55).play(4800);
         const auto& voice = f.engine.voices[0];
         ASSERT_EQ(voice.key, 55);
-        ASSERT_EQ(voice.ampState, Sustain);
-        const float level = voice.ampLevel;
+        ASSERT_EQ(voice.amp.state, Sustain);
+        const float level = voice.amp.level;
         const int position = voice.scatterPosition;
-        const float lfoDelay = voice.lfoDelayCounter;
+        const float lfoDelay = voice.lfo.delayCounter;
 
         f.off(50).play(400);
         EXPECT_EQ(f.stackNotes(), (std::vector<int> { 55 }));
         EXPECT_EQ(voice.key, 55);
-        EXPECT_EQ(voice.ampState, Sustain);
-        EXPECT_EQ(voice.ampLevel, level);
+        EXPECT_EQ(voice.amp.state, Sustain);
+        EXPECT_EQ(voice.amp.level, level);
         EXPECT_EQ(voice.scatterPosition, position);
-        EXPECT_LT(voice.lfoDelayCounter, lfoDelay) << "the LFO delay runs on; it does not start again";
+        EXPECT_LT(voice.lfo.delayCounter, lfoDelay) << "the LFO delay runs on; it does not start again";
 
         // Releasing the sounding key, the last one held, ends the note.
         f.off(55).play(0);
-        EXPECT_EQ(voice.ampState, Release);
+        EXPECT_EQ(voice.amp.state, Release);
         EXPECT_EQ(f.engine.monoNoteStackTop, -1);
     }
 }
@@ -319,7 +318,7 @@ TEST(BlockProcessing, PitchWheelPressureAndModWheel)
     // The sustain pedal and other controllers change nothing.
     f.on(60).play();
     f.message(juce::MidiMessage::controllerEvent(1, 64, 127)).message(juce::MidiMessage::controllerEvent(1, 7, 0)).off(60).play();
-    EXPECT_EQ(f.engine.voices[0].ampState, Release);
+    EXPECT_EQ(f.engine.voices[0].amp.state, Release);
     EXPECT_FLOAT_EQ(f.engine.modWheel, 50.393700f);
 }
 
@@ -379,11 +378,11 @@ TEST(BlockProcessing, AVoiceResetArrivingDuringABlockLeavesItsNotesSounding)
 
         EXPECT_GT(block.getMagnitude(0, 256, 256), 0.1f) << "the block's notes sound through it";
         EXPECT_TRUE(std::none_of(std::begin(f.engine.voices), std::end(f.engine.voices),
-                                 [](const SynthVoice& v) { return v.ampState == KillFade; }));
+                                 [](const SynthVoice& v) { return v.amp.state == KillFade; }));
 
         f.play(0);
         EXPECT_TRUE(std::all_of(std::begin(f.engine.voices), std::end(f.engine.voices),
-                                [](const SynthVoice& v) { return v.ampState == KillFade; }))
+                                [](const SynthVoice& v) { return v.amp.state == KillFade; }))
             << "the reset comes at the next block start";
         f.processor->setPlayHead(nullptr);
     }
@@ -414,7 +413,7 @@ TEST(BlockProcessing, NoOutputChannelsStillTakesTheMidi)
     EXPECT_EQ(f.soundingVoices(), 1);
     f.off(60);
     f.processor->processBlock(none, f.midi);
-    EXPECT_EQ(f.engine.voices[0].ampState, Release);
+    EXPECT_EQ(f.engine.voices[0].amp.state, Release);
 }
 
 TEST(BlockProcessing, EnvelopeChangesReachSoundingNotesAtTheNextBlock)
@@ -422,10 +421,10 @@ TEST(BlockProcessing, EnvelopeChangesReachSoundingNotesAtTheNextBlock)
     BlockFixture f;
     f.set("ENV1_2", 1.0f);
     f.on(60).play();
-    const float before = f.engine.voices[0].decayCoefficient;
+    const float before = f.engine.voices[0].amp.decayCoefficient;
     f.set("ENV1_2", 0.1f);
     f.play();
-    EXPECT_NE(f.engine.voices[0].decayCoefficient, before);
+    EXPECT_NE(f.engine.voices[0].amp.decayCoefficient, before);
     // 0.1 s at 48 kHz is a length of 6000 samples.
-    EXPECT_NEAR(f.engine.voices[0].decayCoefficient, 0.9993473f, 2e-6f);
+    EXPECT_NEAR(f.engine.voices[0].amp.decayCoefficient, 0.9993473f, 2e-6f);
 }

@@ -238,7 +238,7 @@ TEST(Processor, PrepareToPlayPushesEveryParameterIntoTheEngine)
     processor->prepareToPlay(48000.0, 512);
     processor->engine.applyPendingRequests();
     EXPECT_EQ(processor->sampleRate, 48000.0f);
-    EXPECT_EQ(processor->engine.sampleRate, 48000.0f);
+    EXPECT_EQ(processor->engine.sampleRate(), 48000.0f);
     for (const auto& e : expected)
         EXPECT_FLOAT_EQ(processor->engine.stored(e.engineIndex), e.defaultValue) << e.id;
 }

@@ -1,0 +1,337 @@
+// The oscillator and filter lane loops against the plain one-voice reference (VoiceReference.h):
+// every sounding voice's samples, phases and filter histories, bit for bit, for 1, 7, 8, 9 and
+// 16 sounding voices with different notes, phases, drift, LFO and filter states per voice, over
+// a range of patches. The lanes run in vectors of eight; these counts fill, split and overrun
+// them.
+
+#include "SynthEngine.h"
+#include "VoiceReference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace kestavon;
+namespace ref = kestavon::reference;
+
+namespace
+{
+struct LanePatch
+{
+    const char* what;
+    float sampleRate;
+    std::vector<std::pair<param::Index, float>> values;
+    float shape[3], unison[3], phase[3];
+    float pitchBend = 0;
+    bool glide = false; // the voices glide toward their base notes, as a mono voice would
+};
+
+std::ostream& operator<<(std::ostream& out, const LanePatch& patch)
+{
+    return out << patch.what;
+}
+
+// The sets of sounding voices: each count both from voice 0 up and spread over the voices.
+const std::vector<std::vector<int>> voiceSets = {
+    { 0 },
+    { 13 },
+    { 0, 1, 2, 3, 4, 5, 6 },
+    { 1, 3, 5, 8, 10, 12, 15 },
+    { 0, 1, 2, 3, 4, 5, 6, 7 },
+    { 8, 9, 10, 11, 12, 13, 14, 15 },
+    { 0, 1, 2, 3, 4, 5, 6, 7, 8 },
+    { 0, 2, 4, 6, 8, 10, 12, 14, 15 },
+    { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 },
+};
+
+::testing::AssertionResult sameBits(float expected, float actual)
+{
+    uint32_t a, b;
+    std::memcpy(&a, &expected, sizeof a);
+    std::memcpy(&b, &actual, sizeof b);
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected << ", lanes give " << actual;
+}
+
+// The phases of oscillator n of the voice in lane v.
+float& phaseOf(OscillatorLanes& L, int v, int which)
+{
+    float* const arrays[6] = { L.phase, L.pulsePhase, L.phaseA, L.pulsePhaseA, L.phaseB, L.pulsePhaseB };
+    return arrays[which][v];
+}
+
+ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
+{
+    return { phaseOf(L, v, 0), phaseOf(L, v, 1), phaseOf(L, v, 2), phaseOf(L, v, 3), phaseOf(L, v, 4), phaseOf(L, v, 5) };
+}
+
+ref::BiquadHistory historyOf(const BiquadLanes& h, int v)
+{
+    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v] };
+}
+
+void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
+{
+    h.x1[v] = value.x1;
+    h.x2[v] = value.x2;
+    h.y1[v] = value.y1;
+    h.y2[v] = value.y2;
+}
+
+struct ReferenceVoice
+{
+    ref::OscillatorPhases phases[3];
+    float out[3];
+    ref::BiquadHistory lowPass, lowPassStage2, highPass;
+};
+
+class LaneReference : public ::testing::TestWithParam<LanePatch>
+{
+protected:
+    std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+    std::mt19937 random { 16 };
+
+    float uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+    void setUp(const LanePatch& patch)
+    {
+        engine->setSampleRate(patch.sampleRate);
+        engine->seedRandom(3);
+        for (const auto& [index, value] : patch.values)
+            engine->setParameter(index, value);
+        engine->applyPendingRequests();
+        for (int n = 0; n < 3; ++n)
+            engine->smoothedOsc[n] = { patch.shape[n], patch.unison[n], patch.phase[n] };
+        engine->smoothedLfoDestShape = engine->stored(param::LFODEST_3);
+        engine->smoothedPitchBend = patch.pitchBend;
+        engine->smoothedChannelPressure = 60;
+        engine->smoothedLowPassCutoff = engine->stored(param::FILTER_1);
+        engine->smoothedHighPassCutoff = engine->stored(param::FILTER_2);
+        engine->lastVelocity = 90;
+        engine->modWheel = 40;
+        engine->workingMix[0] = 7;
+        engine->workingMix[1] = 5;
+        engine->workingMix[2] = 9;
+        engine->activeVoiceLimit = patch.glide ? 1 : SynthEngine::numVoices;
+        engine->glideNoteCount = 2;
+    }
+
+    // Every voice, sounding or not, gets a state of its own.
+    void scramble(SynthVoice& v)
+    {
+        VoiceLanes& lanes = engine->voiceLanes;
+        const int lane = v.lane();
+        const int note = between(0, 7) == 0 ? (between(0, 1) == 0 ? 0 : 126) : between(12, 115);
+        for (int n = 0; n < 3; ++n)
+        {
+            v.oscillators[n].noteIndex = note;
+            v.oscillators[n].frequency = engine->noteFrequencies[note] * uniform(0.97f, 1.03f);
+            for (int which = 0; which < 6; ++which)
+                phaseOf(lanes.oscillators[n], lane, which) = uniform(0.0f, 4095.9f);
+            lanes.oscillators[n].out[lane] = uniform(-1.0f, 1.0f);
+        }
+        const int baseNote = std::clamp(note + between(-3, 3), 0, 120);
+        for (auto& o : v.oscillators)
+        {
+            o.baseNote = baseNote;
+            for (auto* g : { &o.driftMain, &o.driftA, &o.driftB })
+                *g = { uniform(0.0f, 10.0f), uniform(-0.3f, 0.3f), between(0, 1) };
+        }
+        v.lfo.output = uniform(-1.0f, 1.0f);
+        v.filterEnvelope.value = uniform(0.0f, 1.0f);
+        auto& F = lanes.filters;
+        for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2) });
+    }
+
+    // The lane state of voice v, as the reference keeps it.
+    ReferenceVoice laneStateOf(int v)
+    {
+        VoiceLanes& lanes = engine->voiceLanes;
+        ReferenceVoice r;
+        for (int n = 0; n < 3; ++n)
+        {
+            r.phases[n] = phasesOf(lanes.oscillators[n], v);
+            r.out[n] = lanes.oscillators[n].out[v];
+        }
+        r.lowPass = historyOf(lanes.filters.lowPassState, v);
+        r.lowPassStage2 = historyOf(lanes.filters.lowPassStage2, v);
+        r.highPass = historyOf(lanes.filters.highPassState, v);
+        return r;
+    }
+
+    // A filter input, now and then far beyond what a stage holds.
+    float filterInput() { return between(0, 15) == 0 ? uniform(-2e5f, 2e5f) : uniform(-3.0f, 3.0f); }
+
+    void run(const LanePatch& patch, const std::vector<int>& sounding, int samples);
+};
+
+void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding, int samples)
+{
+    setUp(patch);
+    for (auto& v : engine->voices)
+        scramble(v);
+    std::vector<ReferenceVoice> expected;
+    for (int v = 0; v < SynthEngine::numVoices; ++v)
+        expected.push_back(laneStateOf(v));
+    const auto before = expected;
+
+    VoiceLanes& lanes = engine->voiceLanes;
+    auto& F = lanes.filters;
+    lanes.sounding.clear();
+    for (const int v : sounding)
+        lanes.sounding.add(v);
+
+    for (int sample = 0; sample < samples; ++sample)
+    {
+        engine->refreshSnapshot();
+        engine->prepareSampleInputs();
+        const SampleInputs& in = engine->sampleInputs;
+
+        // The voice steps, in voice order, and what the voices were before them.
+        float distanceBeforeGlide[SynthEngine::numVoices][3] = {};
+        float lowPassIn[SynthEngine::numVoices] = {}, highPassIn[SynthEngine::numVoices] = {};
+        for (const int voice : sounding)
+        {
+            SynthVoice& v = engine->voices[voice];
+            for (int n = 0; n < 3; ++n)
+                distanceBeforeGlide[voice][n] =
+                    ref::noteHz(engine->noteFrequencies, v.oscillators[n].noteIndex + 1) - v.oscillators[n].frequency;
+            prepareOscillators(v, voice, in.oscillators, lanes.oscillators);
+            prepareFilters(v, voice, F);
+            // The working LFO rate as each voice's LFO step left it: stopped for some.
+            F.lfoRate[voice] = between(0, 3) == 0 ? 0.0f : 4.0f;
+            lowPassIn[voice] = filterInput();
+            highPassIn[voice] = filterInput();
+        }
+
+        renderOscillatorLanes(lanes.oscillators, in.oscillators, engine->waveTable, lanes.sounding);
+        for (const int voice : sounding)
+            F.signal[voice] = lowPassIn[voice];
+        trackingLanes(F, in.filters, lanes.sounding);
+        lowPassLanes(F, in.filters, lanes.sounding);
+        float lowPassOut[SynthEngine::numVoices] = {};
+        std::copy(std::begin(F.signal), std::end(F.signal), lowPassOut);
+        if (in.filters.highPassOn)
+        {
+            for (const int voice : sounding)
+                F.signal[voice] = highPassIn[voice];
+            highPassLanes(F, in.filters, lanes.sounding);
+        }
+
+        for (const int voice : sounding)
+        {
+            SynthVoice& v = engine->voices[voice];
+            ReferenceVoice& r = expected[static_cast<size_t>(voice)];
+            SCOPED_TRACE(::testing::Message() << "sample " << sample << ", voice " << voice);
+
+            // Oscillators 3, 2, 1, each from what its voice step handed over.
+            const ref::SyncSource master { v.oscillators[1].noteIndex, v.oscillators[1].frequency,
+                                           lanes.oscillators[0].masterDrift[voice] };
+            float fm = 0;
+            for (int n = 2; n >= 0; --n)
+            {
+                OscillatorLanes& L = lanes.oscillators[n];
+                const ref::OscillatorStep step { v.oscillators[n].noteIndex, v.oscillators[n].frequency,
+                                                 distanceBeforeGlide[voice][n], L.driftMain[voice], L.driftA[voice],
+                                                 L.driftB[voice], v.lfo.output, engine->workingMix[n] };
+                r.out[n] = ref::renderOscillator(n, step, r.phases[n], in.oscillators, engine->noteFrequencies,
+                                                 engine->waveTable, fm, master);
+                if (n == 2)
+                    fm = r.out[n];
+                ASSERT_TRUE(sameBits(r.out[n], L.out[voice])) << "oscillator " << n + 1;
+                const ref::OscillatorPhases lane = phasesOf(L, voice);
+                const float lanePhases[6] = { lane.phase, lane.pulse, lane.phaseA, lane.pulseA, lane.phaseB, lane.pulseB };
+                const float refPhases[6] = { r.phases[n].phase, r.phases[n].pulse, r.phases[n].phaseA,
+                                             r.phases[n].pulseA, r.phases[n].phaseB, r.phases[n].pulseB };
+                for (int which = 0; which < 6; ++which)
+                    ASSERT_TRUE(sameBits(refPhases[which], lanePhases[which])) << "oscillator " << n + 1 << ", phase " << which;
+            }
+
+            const ref::FilterStep step { v.filterEnvelope.value, v.lfo.output, F.lfoRate[voice], v.oscillators[0].frequency };
+            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[voice], in.filters, step, r.lowPass, r.lowPassStage2), lowPassOut[voice]))
+                << "low-pass";
+            if (in.filters.highPassOn)
+                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[voice], in.filters, step, r.highPass), F.signal[voice]))
+                    << "high-pass";
+            const ReferenceVoice now = laneStateOf(voice);
+            for (const auto& [laneState, refState] : { std::pair { now.lowPass, r.lowPass }, { now.lowPassStage2, r.lowPassStage2 },
+                                                       { now.highPass, r.highPass } })
+                ASSERT_TRUE(sameBits(refState.x1, laneState.x1) && sameBits(refState.x2, laneState.x2)
+                            && sameBits(refState.y1, laneState.y1) && sameBits(refState.y2, laneState.y2));
+        }
+    }
+
+    // The lanes of the voices that did not sound kept their state.
+    for (int voice = 0; voice < SynthEngine::numVoices; ++voice)
+    {
+        if (std::find(sounding.begin(), sounding.end(), voice) != sounding.end())
+            continue;
+        const ReferenceVoice now = laneStateOf(voice);
+        ASSERT_EQ(std::memcmp(&now, &before[static_cast<size_t>(voice)], sizeof now), 0) << "voice " << voice;
+    }
+}
+} // namespace
+
+TEST_P(LaneReference, LaneLoopsMatchTheOneVoiceReferenceBitForBit)
+{
+    for (const auto& sounding : voiceSets)
+    {
+        SCOPED_TRACE(::testing::Message() << sounding.size() << " voices from voice " << sounding.front());
+        engine = std::make_unique<SynthEngine>();
+        run(GetParam(), sounding, 48);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+using P = param::Index;
+
+INSTANTIATE_TEST_SUITE_P(
+    Patches, LaneReference,
+    ::testing::Values(
+        LanePatch { "detuned saws", 44100, { { P::OSC2_4, 7 }, { P::OSC3_3, -12 } },
+                    { 50, 62, 70 }, { 25, 15, 40 }, { 0, 0, 0 } },
+        LanePatch { "the segments' ends and a full unison", 48000, { { P::OSC1_3, 12 }, { P::OSC3_4, -100 } },
+                    { 0, 25, 100 }, { 100, 100, 100 }, { 0, 0, 0 } },
+        LanePatch { "inner segments at a high rate", 96000, { { P::OSC2_3, -24 }, { P::OUTPUT_3, 10 } },
+                    { 12.5f, 37.5f, 87.5f }, { 60, 0, 5 }, { 0, 0, 0 } },
+        LanePatch { "LFO on pitch, shape and amplitude, bent up", 44100,
+                    { { P::MOD_AMOUNT, 100 }, { P::LFODEST_1, 60 }, { P::LFODEST_3, -80 }, { P::LFODEST_4, 70 },
+                      { P::LFO_PITCH, 0 }, { P::LFO_SHAPER, 0 }, { P::LFO_AMP, 0 }, { P::PITCH_BEND, 5 } },
+                    { 30, 55, 80 }, { 20, 30, 40 }, { 0, 0, 0 }, 0.7f },
+        LanePatch { "LFO on read phase, bent down, phase offsets", 192000,
+                    { { P::MOD_AMOUNT, 100 }, { P::LFO_SELECT, 1 }, { P::LFODEST_4, -60 }, { P::LFO_AMP, 6 },
+                      { P::LFO_SHAPER, 4 }, { P::LFODEST_3, 50 }, { P::PITCH_BEND, 3 } },
+                    { 40, 60, 90 }, { 0, 50, 0 }, { 90, -45, 180 }, -0.4f },
+        LanePatch { "hard sync and linear FM", 44100,
+                    { { P::SYNC, 1 }, { P::LINEAR_FM, 1 }, { P::OSC1_3, 7 }, { P::OSC2_4, -30 }, { P::MOD_AMOUNT, 50 },
+                      { P::LFODEST_1, 40 }, { P::LFO_PITCH, 0 } },
+                    { 70, 85, 60 }, { 60, 60, 60 }, { 0, 0, 0 }, 0.3f },
+        LanePatch { "sync letting go under deep LFO pitch on oscillator 2", 48000,
+                    { { P::SYNC, 1 }, { P::LFO_PITCH, 2 }, { P::LFODEST_1, -100 }, { P::MOD_AMOUNT, 100 },
+                      { P::AFTERTOUCH_1, 4 }, { P::AFTERTOUCH_2, 100 }, { P::OSC2_3, -24 }, { P::PITCH_BEND, 5 } },
+                    { 45, 50, 55 }, { 30, 0, 0 }, { 0, 0, 0 }, -1.0f },
+        LanePatch { "sync with the LFO on oscillator 1's pitch alone", 44100,
+                    { { P::SYNC, 1 }, { P::LFO_PITCH, 1 }, { P::LFODEST_1, 100 }, { P::MOD_AMOUNT, 100 }, { P::OSC1_3, 19 } },
+                    { 80, 20, 50 }, { 0, 10, 0 }, { 0, 0, 0 } },
+        LanePatch { "24 dB low-pass and high-pass with every modulation", 44100,
+                    { { P::FILTER_TYPE, 1 }, { P::HP_SWITCH, 1 }, { P::FILTER_1, 900 }, { P::FILTER_2, 300 },
+                      { P::FILTER_3, 100 }, { P::FILTER_5, 60 }, { P::FILTER_4, 3 }, { P::FILTER_6, -2 },
+                      { P::LFO_FILTER, 0 }, { P::LFODEST_2, 50 }, { P::MOD_AMOUNT, 100 }, { P::VELOCITY_1, 3 },
+                      { P::VELOCITY_2, 40 }, { P::AFTERTOUCH_1, 3 }, { P::AFTERTOUCH_2, 80 }, { P::TRACKING, 0 } },
+                    { 50, 50, 50 }, { 0, 0, 0 }, { 0, 0, 0 } },
+        LanePatch { "half tracking, 12 dB, the LFO on the high-pass alone", 96000,
+                    { { P::FILTER_TYPE, 0 }, { P::HP_SWITCH, 1 }, { P::FILTER_1, 12000 }, { P::FILTER_2, 20 },
+                      { P::FILTER_3, 30 }, { P::FILTER_5, 100 }, { P::LFO_FILTER, 2 }, { P::LFODEST_2, -100 },
+                      { P::MOD_AMOUNT, 80 }, { P::VELOCITY_1, 1 }, { P::VELOCITY_2, 100 }, { P::TRACKING, 1 } },
+                    { 50, 50, 50 }, { 10, 0, 0 }, { 0, 0, 0 } },
+        LanePatch { "gliding, fixed tracking, the high-pass off", 44100,
+                    { { P::OUTPUT_1, 3 }, { P::TRACKING, 2 }, { P::FILTER_1, 20 }, { P::FILTER_4, 4 } },
+                    { 60, 60, 60 }, { 50, 50, 50 }, { 0, 0, 0 }, 0.0f, true }));
