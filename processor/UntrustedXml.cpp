@@ -89,7 +89,14 @@ private:
         builder.open.push_back(element);
     }
 
-    static void XMLCALL endElement(void* userData, const XML_Char*) { of(userData).open.pop_back(); }
+    // Expat still reports the end of an empty element whose start was refused; once refused,
+    // nothing more is built.
+    static void XMLCALL endElement(void* userData, const XML_Char*)
+    {
+        auto& builder = of(userData);
+        if (!builder.refused)
+            builder.open.pop_back();
+    }
 
     static void XMLCALL refuseInstruction(void* userData, const XML_Char*, const XML_Char*) { of(userData).refuse(); }
 

@@ -78,6 +78,17 @@ TEST(UntrustedXml, ProcessingInstructionsInsideTheDocumentAreRefusedAtOnce)
     EXPECT_TRUE(declared.hasType("Kestavon"));
 }
 
+// The parser still reports the end of an empty element it was stopped in, so a refusal there
+// must not close an element that was never opened: here the root itself.
+TEST(UntrustedXml, EmptyRootBeyondTheLimitsIsRefusedCleanly)
+{
+    std::string attributes;
+    for (int i = 0; i < kestavon::documentLimits::maxNodes; ++i)
+        attributes += " a" + std::to_string(i) + "=\"0\"";
+    for (const std::string& text : { "<Kestavon" + attributes + "/>", std::string("<Kestavon" + attributes + "></Kestavon>") })
+        EXPECT_FALSE(parse(text).isValid());
+}
+
 TEST_F(PresetTest, PresetFileOrStateWithAnInstructionInsideChangesNothing)
 {
     const int count = static_cast<int>(std::size(instructionDocuments));
