@@ -50,16 +50,6 @@ void migrateFromOldRate(juce::ValueTree& document)
     document.appendChild(bpm, nullptr);
 }
 
-// Runs its function when it goes out of scope, on every way out.
-template <typename Function>
-struct Afterwards
-{
-    Function function;
-    ~Afterwards() { function(); }
-};
-template <typename Function>
-Afterwards(Function) -> Afterwards<Function>;
-
 // A hidden scratch name in `folder`, never listed as a preset. Two instances (or two hosts)
 // working in one folder at the same moment must not pick the same file: the first to look up a
 // free plain name would share it with the second, and the second's write would end up in the
@@ -171,7 +161,7 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
         return false;
 
     const juce::ScopedLock turn(stateLock);
-    const Afterwards listChanged { [this] { forgetPresetList(); } };
+    const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
     juce::XmlElement document(stateType);
     document.createNewChildElement("VERSION")->setAttribute("version", "1.1");
     for (const auto& parameter : parameterTable)
@@ -196,7 +186,7 @@ bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
     const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
     if (!file.existsAsFile() || file.isSymbolicLink())
         return false;
-    const Afterwards listChanged { [this] { forgetPresetList(); } };
+    const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
     return file.deleteFile();
 }
 
@@ -211,7 +201,7 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
         return false;
     if (oldName == newName)
         return true;
-    const Afterwards listChanged { [this] { forgetPresetList(); } };
+    const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
 
     // On a file system that ignores case, "Lead" and "LEAD" are one file: replacing the target
     // would delete the preset itself, so it moves aside first and then takes its new name.
@@ -234,7 +224,7 @@ bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)
     if (!isLegalNewName(name))
         return false;
     const auto folder = lookUpBrowsedFolder().childNamed(name, {});
-    const Afterwards listChanged { [this] { forgetPresetList(); } };
+    const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
     if (folder == juce::File() || !folder.createDirectory().wasOk())
         return false;
     return folder.isDirectory();
