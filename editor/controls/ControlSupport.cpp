@@ -116,11 +116,6 @@ juce::Image silhouetteOf(const juce::Image& image, juce::Colour colour)
     return result;
 }
 
-void drawSilhouetteInto(juce::Graphics& g, const juce::Image& image, juce::Colour colour, juce::Rectangle<float> area)
-{
-    drawImageInto(g, silhouetteOf(image, colour), area);
-}
-
 void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,
                      juce::Rectangle<float> area)
 {

@@ -114,9 +114,6 @@ void drawImageInto(juce::Graphics& g, const juce::Image& image, juce::Rectangle<
 // edge of the clip (bright bars through the preset list rows after entering a folder).
 juce::Image silhouetteOf(const juce::Image& image, juce::Colour colour);
 
-// Draws an image's shape over the area in the given colour.
-void drawSilhouetteInto(juce::Graphics& g, const juce::Image& image, juce::Colour colour, juce::Rectangle<float> area);
-
 // Centred single-line text in the given font height, shortened with an ellipsis when too long.
 void drawCentredText(juce::Graphics& g, const juce::Font& font, float height, const juce::String& text,
                      juce::Rectangle<float> area);

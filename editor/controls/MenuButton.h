@@ -63,7 +63,11 @@ private:
     KeyColours colours;
     ColourTheme* theme = nullptr;
     juce::Font font;
+    // The icons as silhouettes in iconColour, each made when first drawn and again only after
+    // the key's background colour changes.
     juce::Image arrowImage, presetImage, factoryPresetImage;
+    juce::Colour iconColour;
+    const juce::Image& iconSilhouette(juce::Image& slot, const char* data, int size);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenuButton)
 };

@@ -121,28 +121,34 @@ void MenuButton::paint(juce::Graphics& g)
     g.setColour(colours.background);
 
     if (showArrow == 0)
-    {
         drawCentredText(g, font, 22.4f * key.scale, text, getTextArea());
-    }
     else
-    {
-        arrowImage = controlImage(BinaryData::file_arrow_png, BinaryData::file_arrow_pngSize);
-        drawSilhouetteInto(g, arrowImage, colours.background, getArrowArea());
-    }
+        drawImageInto(g, iconSilhouette(arrowImage, BinaryData::file_arrow_png, BinaryData::file_arrow_pngSize),
+                      getArrowArea());
 
     if (buttonStyle == Style::presetName)
     {
         if (presetKind == kestavon::presetKind::user)
-        {
-            presetImage = controlImage(BinaryData::file_preset_png, BinaryData::file_preset_pngSize);
-            drawSilhouetteInto(g, presetImage, colours.background, getPresetIconArea());
-        }
+            drawImageInto(g, iconSilhouette(presetImage, BinaryData::file_preset_png, BinaryData::file_preset_pngSize),
+                          getPresetIconArea());
         else if (presetKind == kestavon::presetKind::factory)
-        {
-            factoryPresetImage = controlImage(BinaryData::file_fpreset_png, BinaryData::file_fpreset_pngSize);
-            drawSilhouetteInto(g, factoryPresetImage, colours.background, getPresetIconArea());
-        }
+            drawImageInto(g,
+                          iconSilhouette(factoryPresetImage, BinaryData::file_fpreset_png,
+                                         BinaryData::file_fpreset_pngSize),
+                          getPresetIconArea());
     }
+}
+
+const juce::Image& MenuButton::iconSilhouette(juce::Image& slot, const char* data, int size)
+{
+    if (iconColour != colours.background)
+    {
+        arrowImage = presetImage = factoryPresetImage = {};
+        iconColour = colours.background;
+    }
+    if (slot.isNull())
+        slot = silhouetteOf(controlImage(data, size), iconColour);
+    return slot;
 }
 
 namespace
