@@ -49,10 +49,7 @@ bool routesTo(float selector, bool lowPass) noexcept
 {
     return selector == 3.0f || selector == (lowPass ? 1.0f : 2.0f);
 }
-} // namespace
 
-namespace
-{
 void setCoefficients(Biquad& stage, const Coefficients& c) noexcept
 {
     stage.a0 = stage.a2 = c.a0;
@@ -195,10 +192,6 @@ KESTAVON_ALWAYS_INLINE void trackingLanes(FilterLanes& F, int tracking) noexcept
     }
 }
 
-} // namespace
-
-namespace
-{
 // One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
 // filter's inverse Q, and the first stage run on F.signal in place.
 template <typename Shape, typename CoefficientRule>
