@@ -247,10 +247,7 @@ void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
 
 void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (sounding.width == vectorLanes)
-        trackingLanes<vectorLanes>(F, in.tracking);
-    else
-        trackingLanes<maxVoiceLanes>(F, in.tracking);
+    withLaneShape(sounding, [&](auto shape) { trackingLanes<decltype(shape)::lanes>(F, in.tracking); });
 }
 
 namespace
@@ -272,10 +269,9 @@ float filterCutoff(SynthVoice& voice, float knob, bool lowPass) noexcept
     const auto one = onlyVoice(voice);
     prepareFilters(voice, one.voice[0], F);
     trackingLanes(F, in, one);
-    if (one.width == vectorLanes)
-        cutoffLanes<vectorLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
-    else
-        cutoffLanes<maxVoiceLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    withLaneShape(one, [&](auto shape) {
+        cutoffLanes<decltype(shape)::lanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    });
     return F.cutoff[one.voice[0]];
 }
 

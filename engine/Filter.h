@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace kestavon
 {
@@ -110,6 +111,13 @@ struct BiquadLanes
     alignas(32) float x2[maxVoiceLanes] = {};
     alignas(32) float y1[maxVoiceLanes] = {};
     alignas(32) float y2[maxVoiceLanes] = {};
+
+    // Exchanges the history of two lanes.
+    void swapState(int a, int b) noexcept
+    {
+        for (auto* state : { &x1, &x2, &y1, &y2 })
+            swapLanes(*state, a, b);
+    }
 };
 
 // One filter's coefficients in every lane (a2 equals a0), made afresh every sample.
@@ -135,6 +143,13 @@ struct FilterLanes
     alignas(32) float tracking[maxVoiceLanes] = {};       // in: oscillator 1's frequency; then key tracking in octaves
     alignas(32) float cutoff[maxVoiceLanes] = {};
     BiquadCoefficientLanes lowPass, highPass;
+
+    // Exchanges the state of two lanes (moveToFirstLanes).
+    void swapState(int a, int b) noexcept
+    {
+        for (auto* state : { &lowPassState, &lowPassStage2, &highPassState })
+            state->swapState(a, b);
+    }
 };
 
 // ---- each sample (audio thread) ----

@@ -708,23 +708,9 @@ KESTAVON_ALWAYS_INLINE void renderOscillators(OscillatorLanes (&oscillators)[3],
 KESTAVON_LANE_LOOPS void renderOscillatorLanes(OscillatorLanes (&lanes)[3], const OscillatorInputs& in,
                                                const float* waveTable, const SoundingVoices& sounding) noexcept
 {
-    // Spelled out rather than through withLaneShape: a lambda would be a function of its own,
-    // built for the base instruction set only.
-    const bool full = sounding.count == sounding.width;
-    if (sounding.width == vectorLanes)
-    {
-        if (full)
-            renderOscillators<LaneShape<vectorLanes, true>>(lanes, in, waveTable, sounding);
-        else
-            renderOscillators<LaneShape<vectorLanes, false>>(lanes, in, waveTable, sounding);
-    }
-    else
-    {
-        if (full)
-            renderOscillators<LaneShape<maxVoiceLanes, true>>(lanes, in, waveTable, sounding);
-        else
-            renderOscillators<LaneShape<maxVoiceLanes, false>>(lanes, in, waveTable, sounding);
-    }
+    withLaneShape(sounding, [&](auto shape) KESTAVON_ALWAYS_INLINE_LAMBDA {
+        renderOscillators<decltype(shape)>(lanes, in, waveTable, sounding);
+    });
 }
 
 float renderOscillator1(SynthVoice& voice) noexcept

@@ -147,25 +147,57 @@ void SynthEngine::captureScopeSample(float x) noexcept
     scope.showFrame(scopeTriggerLevel(stored(param::V_SCALE), stored(param::TRIGGER_LEVEL)), sounding);
 }
 
+namespace
+{
+// Exchanges the state of two lanes in every stage that keeps state in lanes.
+void swapLaneState(VoiceLanes& lanes, int a, int b) noexcept
+{
+    for (auto& oscillator : lanes.oscillators)
+        oscillator.swapState(a, b);
+    lanes.filters.swapState(a, b);
+}
+} // namespace
+
+void moveToFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
+{
+    // Lane k takes voice k's state: a lane to its right has not been touched yet, so it still
+    // holds its own voice's.
+    for (int k = 0; k < voices.count; ++k)
+        if (voices.voice[k] != k)
+            swapLaneState(lanes, k, voices.voice[k]);
+}
+
+void moveToHomeLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
+{
+    for (int k = voices.count - 1; k >= 0; --k)
+        if (voices.voice[k] != k)
+            swapLaneState(lanes, k, voices.voice[k]);
+}
+
 void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
 {
     const SampleInputs& in = sampleInputs;
     VoiceLanes& lanes = voiceLanes;
     FilterLanes& F = lanes.filters;
-    const SoundingVoices& sounding = lanes.sounding;
+    const SoundingVoices& home = lanes.sounding; // the sounding voices, in voice order
+
+    // The k-th sounding voice renders in lane k, so that the lane loops run as narrow as the
+    // number of sounding voices allows.
+    SoundingVoices& sounding = lanes.firstLanes;
+    sounding.setFirstLanes(home.count);
     const int width = sounding.width;
+    const bool moved = !home.firstLanes();
 
     // Voice by voice, in voice order: the steps that draw random numbers or change what the
     // voices after them see. Each hands its results to the voice's lane.
-    for (int k = 0; k < sounding.count; ++k)
+    for (int k = 0; k < home.count; ++k)
     {
-        const int v = sounding.voice[k];
-        SynthVoice& voice = voices[v];
+        SynthVoice& voice = voices[home.voice[k]];
         renderLfo(voice, in.lfo);
-        prepareOscillators(voice, v, in.oscillators, lanes.oscillators);
-        lanes.noise[v] = renderNoise(voice, in.noise);
+        prepareOscillators(voice, k, in.oscillators, lanes.oscillators);
+        lanes.noise[k] = renderNoise(voice, in.noise);
         voice.filterEnvelope.value = filterEnvelope(voice, in.envelopes);
-        lanes.envelope[v] = ampEnvelope(voice, in.envelopes);
+        lanes.envelope[k] = ampEnvelope(voice, in.envelopes);
         moveToward(voice.velocityGain, voice.velocityGainTarget, in.voice.gainStep);
         // The working levels take this sample's settings: a change reaches the oscillators and
         // the noise from the next voice on.
@@ -173,8 +205,11 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
             workingMix[n] = in.voice.mix[n];
         workingNoise = in.noise.level;
         workingNoiseFreq = in.noise.frequency;
-        prepareFilters(voice, v, F);
+        prepareFilters(voice, k, F);
     }
+
+    if (moved)
+        moveToFirstLanes(lanes, home);
 
     // Lane by lane: the oscillators; ring modulation pairs oscillators 2 and 1, and oscillator
     // 3 and the noise join them ahead of the filters.
@@ -203,11 +238,13 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
             F.signal[l] = F.signal[l] * lanes.envelope[l];
     }
 
+    if (moved)
+        moveToHomeLanes(lanes, home);
+
     // Voice by voice: aftertouch and velocity gain, the pan, and the sums.
-    for (int k = 0; k < sounding.count; ++k)
+    for (int k = 0; k < home.count; ++k)
     {
-        const int v = sounding.voice[k];
-        SynthVoice& voice = voices[v];
+        SynthVoice& voice = voices[home.voice[k]];
         if (!in.voice.scatterOn)
         {
             voice.leftGain = voice.rightGain = voice.leftGainTarget = voice.rightGainTarget = voice.centreGain;
@@ -218,7 +255,7 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
             moveToward(voice.rightGain, voice.rightGainTarget, in.voice.gainStep);
         }
 
-        const float s = in.voice.aftertouchGain * voice.velocityGain * F.signal[v];
+        const float s = in.voice.aftertouchGain * voice.velocityGain * F.signal[k];
         left += s * voice.leftGain;
         right += s * voice.rightGain;
         sum += s;
