@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestavon
 {
@@ -49,6 +50,28 @@ void prepareVoiceInputs(VoiceInputs& in, const SynthEngine& engine) noexcept
 void SynthEngine::prepareSampleInputs() noexcept
 {
     SampleInputs& in = sampleInputs;
+    SampleInputSources sources;
+    sources.modWheel = modWheel;
+    sources.smoothedChannelPressure = smoothedChannelPressure;
+    sources.smoothedLfoDestShape = smoothedLfoDestShape;
+    sources.smoothedPitchBend = smoothedPitchBend;
+    sources.smoothedLowPassCutoff = smoothedLowPassCutoff;
+    sources.smoothedHighPassCutoff = smoothedHighPassCutoff;
+    sources.lastVelocity = lastVelocity;
+    sources.beatsPerSecond = beatsPerSecond;
+    for (int k = 0; k < 3; ++k)
+        sources.smoothedOsc[k] = smoothedOsc[k];
+    sources.glideNoteCount = glideNoteCount;
+    sources.activeVoiceLimit = activeVoiceLimit;
+    // The same bits give the same inputs.
+    if (sampleInputsCurrent && std::memcmp(&sources, &sampleInputSources, sizeof sources) == 0)
+    {
+        effectiveModAmount = in.effectiveModAmount;
+        return;
+    }
+    sampleInputSources = sources;
+    sampleInputsCurrent = true;
+
     effectiveModAmount = in.effectiveModAmount = std::min(modWheel + snapshot[param::MOD_AMOUNT], 100.0f);
     prepareVoiceInputs(in.voice, *this);
     prepareLfoInputs(in.lfo, *this);

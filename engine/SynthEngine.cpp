@@ -59,6 +59,7 @@ bool SynthEngine::setSampleRate(float rate) noexcept
     if (!(std::isfinite(rate) && rate > 0.0f))
         return false;
     currentSampleRate = rate;
+    sampleInputsCurrent = false;
     if (const float* set = waveTableSetForRate(rate))
         std::memcpy(waveTable, set, sizeof(waveTable));
     return true;
@@ -111,6 +112,7 @@ void SynthEngine::copyStoredValues() noexcept
     snapshotStale.exchange(false, std::memory_order_acquire);
     for (int i = 0; i < numEngineParameters; ++i)
         snapshot[i] = stored(i);
+    sampleInputsCurrent = false;
 }
 
 void SynthEngine::applyRequests(uint32_t which) noexcept

@@ -122,8 +122,9 @@ public:
     // width, volume and the output guard.
     void renderSample() noexcept;
 
-    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
-    // and controller values.
+    // Works out sampleInputs for the voices of this sample from the snapshot, the rate and the
+    // smoothed and controller values; afresh only when one of them has changed since it last
+    // did, which while notes hold and no knob moves is seldom.
     void prepareSampleInputs() noexcept;
 
     // Renders the sounding voices of this sample (voiceLanes.sounding) from sampleInputs, adding
@@ -203,6 +204,20 @@ public:
 
 private:
     float currentSampleRate = 44100.0f;
+
+    // Every engine value beside the snapshot and the rate that the stages' prepare functions
+    // (prepareOscillatorInputs and the others prepareSampleInputs calls) read. A prepare function
+    // that comes to read another one must add it here, or its inputs would not follow it.
+    struct SampleInputSources
+    {
+        float modWheel = 0, smoothedChannelPressure = 0, smoothedLfoDestShape = 0, smoothedPitchBend = 0;
+        float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0, lastVelocity = 0, beatsPerSecond = 0;
+        OscillatorSmoothing smoothedOsc[3];
+        int32_t glideNoteCount = 0, activeVoiceLimit = 0;
+    };
+    SampleInputSources sampleInputSources;
+    // sampleInputs hold for sampleInputSources, the snapshot and the rate.
+    bool sampleInputsCurrent = false;
 
     enum Request : uint32_t
     {
