@@ -25,6 +25,10 @@ void renderHeldKeys(benchmark::State& state, const BenchPatch& patch, float rate
     for (int k = 0; k < keys; ++k)
         engine->noteOnPoly(static_cast<float>(worstCaseKeys[k]), 100);
 
+    // Settle the smoothed values first, as while a note is held.
+    for (int i = 0; i < benchSettleSamples; ++i)
+        engine->renderSample();
+
     float left[benchBlockSize], right[benchBlockSize];
     for (auto _ : state)
     {

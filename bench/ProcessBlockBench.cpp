@@ -31,7 +31,10 @@ void processHeldKeys(benchmark::State& state, const BenchPatch& patch, double ra
         midi.addEvent(juce::MidiMessage::noteOn(1, worstCaseKeys[k], static_cast<juce::uint8>(100)), 0);
     midi.addEvent(juce::MidiMessage::channelPressureChange(1, 64), 0);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 40), 0);
-    processor->processBlock(buffer, midi);
+    // The note starts and controllers arrive with every block; the smoothed values settle first,
+    // as while notes are held.
+    for (int i = 0; i < benchSettleSamples; i += benchBlockSize)
+        processor->processBlock(buffer, midi);
 
     for (auto _ : state)
     {

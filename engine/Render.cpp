@@ -12,13 +12,20 @@ namespace kestavon
 
 namespace
 {
-// Moves value toward target by at most step, never past it.
-inline void moveToward(float& value, float target, float step) noexcept
+// Moves value toward target by at most step, never past it; whether it moved.
+inline bool moveToward(float& value, float target, float step) noexcept
 {
     if (value < target)
+    {
         value = std::min(value + step, target);
-    else if (value > target)
+        return true;
+    }
+    if (value > target)
+    {
         value = std::max(value - step, target);
+        return true;
+    }
+    return false;
 }
 
 // Silences denormal-small values and runaway ones (feedback gone wild) as well as NaN, and
@@ -61,10 +68,14 @@ void SynthEngine::prepareSampleInputs() noexcept
     sources.beatsPerSecond = beatsPerSecond;
     for (int k = 0; k < 3; ++k)
         sources.smoothedOsc[k] = smoothedOsc[k];
+    sources.smoothedVolume = smoothedVolume;
+    sources.outputGainVolume = outputGainVolume;
+    sources.smoothedDelayTime = smoothedDelayTime;
     sources.glideNoteCount = glideNoteCount;
     sources.activeVoiceLimit = activeVoiceLimit;
     // The same bits give the same inputs.
-    if (sampleInputsCurrent && std::memcmp(&sources, &sampleInputSources, sizeof sources) == 0)
+    sampleInputsReused = sampleInputsCurrent && std::memcmp(&sources, &sampleInputSources, sizeof sources) == 0;
+    if (sampleInputsReused)
     {
         effectiveModAmount = in.effectiveModAmount;
         return;
@@ -109,30 +120,38 @@ void SynthEngine::renderSample() noexcept
     const param::Index oscUnison[3] = { param::OSC1_2, param::OSC2_2, param::OSC3_2 };
     const param::Index oscPhase[3] = { param::OSC1_5, param::OSC2_5, param::OSC3_5 };
 
-    if (sounded)
+    // The pass moves nothing when the last one moved nothing, and since then neither a smoothed
+    // value (the sample's inputs were reused, so they are bit for bit what that pass left) nor a
+    // target (the snapshot, pitch bend, channel pressure) has changed.
+    const bool settled = sampleInputsReused && smoothingSettled && pitchBend == smoothedPitchBend
+                         && channelPressure == smoothedChannelPressure;
+    if (sounded && !settled)
     {
-        moveToward(smoothedPitchBend, pitchBend, 0.0001f);
-        moveToward(smoothedChannelPressure, channelPressure, 0.01f);
-        moveToward(smoothedVolume, values[param::OUTPUT_2], 0.01f);
+        bool moved = moveToward(smoothedPitchBend, pitchBend, 0.0001f);
+        moved |= moveToward(smoothedChannelPressure, channelPressure, 0.01f);
+        moved |= moveToward(smoothedVolume, values[param::OUTPUT_2], 0.01f);
         if (smoothedVolume != outputGainVolume)
         {
             const float newGain = std::pow(10.0f, smoothedVolume * 0.3f - 6.0f);
             outputGain = newGain > 1e-6f ? newGain : 0.0f;
             outputGainVolume = smoothedVolume;
+            moved = true;
         }
-        moveToward(smoothedLfoDestShape, values[param::LFODEST_3], 0.05f);
+        moved |= moveToward(smoothedLfoDestShape, values[param::LFODEST_3], 0.05f);
         for (int k = 0; k < 3; ++k)
         {
-            moveToward(smoothedOsc[k].unison, values[oscUnison[k]], 0.01f);
-            moveToward(smoothedOsc[k].shape, values[oscShape[k]], 0.01f);
-            moveToward(smoothedOsc[k].phase, values[oscPhase[k]], 0.01f);
+            moved |= moveToward(smoothedOsc[k].unison, values[oscUnison[k]], 0.01f);
+            moved |= moveToward(smoothedOsc[k].shape, values[oscShape[k]], 0.01f);
+            moved |= moveToward(smoothedOsc[k].phase, values[oscPhase[k]], 0.01f);
         }
-        moveToward(smoothedDelayTime, values[param::DELAY_1], 0.1f);
-        moveToward(smoothedLowPassCutoff, values[param::FILTER_1], 3.0f);
-        moveToward(smoothedHighPassCutoff, values[param::FILTER_2], 3.0f);
+        moved |= moveToward(smoothedDelayTime, values[param::DELAY_1], 0.1f);
+        moved |= moveToward(smoothedLowPassCutoff, values[param::FILTER_1], 3.0f);
+        moved |= moveToward(smoothedHighPassCutoff, values[param::FILTER_2], 3.0f);
+        smoothingSettled = !moved;
     }
-    else
+    else if (!sounded)
     {
+        smoothingSettled = false;
         // Nothing to click: jump. The phases keep their values, and the gain follows the
         // jumped Volume when a voice sounds again.
         smoothedChannelPressure = channelPressure;
@@ -207,7 +226,8 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
     // The k-th sounding voice renders in lane k, so that the lane loops run as narrow as the
     // number of sounding voices allows.
     SoundingVoices& sounding = lanes.firstLanes;
-    sounding.setFirstLanes(home.count);
+    if (sounding.count != home.count)
+        sounding.setFirstLanes(home.count);
     const int width = sounding.width;
     const bool moved = !home.firstLanes();
 

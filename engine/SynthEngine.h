@@ -206,18 +206,24 @@ private:
     float currentSampleRate = 44100.0f;
 
     // Every engine value beside the snapshot and the rate that the stages' prepare functions
-    // (prepareOscillatorInputs and the others prepareSampleInputs calls) read. A prepare function
-    // that comes to read another one must add it here, or its inputs would not follow it.
+    // (prepareOscillatorInputs and the others prepareSampleInputs calls) read, and every smoothed
+    // value with the volume the gain was made for. A prepare function that comes to read another
+    // one must add it here, or its inputs would not follow it.
     struct SampleInputSources
     {
         float modWheel = 0, smoothedChannelPressure = 0, smoothedLfoDestShape = 0, smoothedPitchBend = 0;
         float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0, lastVelocity = 0, beatsPerSecond = 0;
         OscillatorSmoothing smoothedOsc[3];
+        float smoothedVolume = 0, outputGainVolume = 0, smoothedDelayTime = 0;
         int32_t glideNoteCount = 0, activeVoiceLimit = 0;
     };
     SampleInputSources sampleInputSources;
     // sampleInputs hold for sampleInputSources, the snapshot and the rate.
     bool sampleInputsCurrent = false;
+    // This sample's prepareSampleInputs found none of them changed since the last one.
+    bool sampleInputsReused = false;
+    // The last smoothing pass moved nothing: every smoothed value stood at its target.
+    bool smoothingSettled = false;
 
     enum Request : uint32_t
     {
