@@ -13,8 +13,8 @@
 //
 // Lane v is voice v's home: the lanes are where the oscillators' phases and the filters' histories
 // of every voice live, sounding or not (OscillatorLanes, FilterLanes). The loops run over a
-// width fixed at compile time (LaneShape), the narrowest of 1, 2, 4, 8 or 16 lanes that holds
-// the lanes in use (laneWidthFor), so that their cost follows the voices that sound. To keep
+// width fixed at compile time (LaneShape) that the number of lanes in use sets (laneWidthFor),
+// 1, 4, 8 or 16, so that their cost follows the voices that sound. To keep
 // that width small, the engine moves the sounding voices' state into the first lanes for the
 // lane loops of a sample and back afterwards (moveToFirstLanes), which moves nothing while the
 // sounding voices are already the first ones, as the note allocation mostly leaves them. Lanes
@@ -73,14 +73,14 @@ using LaneInts = int32_t[maxVoiceLanes];
 
 // The width the lane loops run at when the lanes in use reach up to, not including, `lanes`:
 // the one place where the rendering strategy changes with the number of sounding voices. One
-// voice runs the loops at width 1, which is the plain per-voice path (scalar code, one table
-// read per read position); a few voices run them at the narrowest vector that holds them, and
-// more than eight at sixteen. Each step up costs about what a voice more would at the width
-// below, as measured with the engine and processBlock benchmarks (bench/): narrower widths
-// pay off at every count.
+// voice runs the loops at width 1: the plain per-voice path, scalar code with one table read per
+// read position. Two to four voices run them at four, five to eight at eight, more at sixteen.
+// Counted with callgrind through processBlock (bench/), width 1 costs a single voice about 60 %
+// of width 2 (as much as two voices at width 4), and for two voices width 4 beats width 2 by 2
+// to 3 %; three and four voices cost 8 to 16 % less at four than at eight.
 constexpr int laneWidthFor(int lanes) noexcept
 {
-    return lanes <= 1 ? 1 : (lanes <= 2 ? 2 : (lanes <= 4 ? 4 : (lanes <= 8 ? 8 : maxVoiceLanes)));
+    return lanes <= 1 ? 1 : (lanes <= 4 ? 4 : (lanes <= 8 ? 8 : maxVoiceLanes));
 }
 
 // laneWidthFor(lane + 1) for every lane: the width that holds it.
@@ -159,12 +159,6 @@ KESTAVON_ALWAYS_INLINE void withLaneShape(const SoundingVoices& sounding, Run&& 
     {
         case 1:
             run(LaneShape<1, true> {});
-            break;
-        case 2:
-            if (full)
-                run(LaneShape<2, true> {});
-            else
-                run(LaneShape<2, false> {});
             break;
         case 4:
             if (full)
