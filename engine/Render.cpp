@@ -228,7 +228,6 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
     SoundingVoices& sounding = lanes.firstLanes;
     if (sounding.count != home.count)
         sounding.setFirstLanes(home.count);
-    const int width = sounding.width;
     const bool moved = !home.firstLanes();
 
     // Voice by voice, in voice order: the steps that draw random numbers or change what the
@@ -262,23 +261,27 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
     const float* const o1 = lanes.oscillators[0].out;
     const float* const o2 = lanes.oscillators[1].out;
     const float* const o3 = lanes.oscillators[2].out;
-    for (int l = 0; l < width; ++l)
-    {
-        const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
-        F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
-    }
+    withLaneShape(sounding, [&](auto shape) {
+        for (int l = 0; l < decltype(shape)::lanes; ++l)
+        {
+            const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
+            F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
+        }
+    });
 
     // The filters, each followed by the amplitude envelope: with the high-pass on, the envelope
     // scales the voice twice, part of its sound.
+    const auto applyEnvelope = [&](auto shape) {
+        for (int l = 0; l < decltype(shape)::lanes; ++l)
+            F.signal[l] = F.signal[l] * lanes.envelope[l];
+    };
     trackingLanes(F, in.filters, sounding);
     lowPassLanes(F, in.filters, sounding);
-    for (int l = 0; l < width; ++l)
-        F.signal[l] = F.signal[l] * lanes.envelope[l];
+    withLaneShape(sounding, applyEnvelope);
     if (in.filters.highPassOn)
     {
         highPassLanes(F, in.filters, sounding);
-        for (int l = 0; l < width; ++l)
-            F.signal[l] = F.signal[l] * lanes.envelope[l];
+        withLaneShape(sounding, applyEnvelope);
     }
 
     if (moved)
