@@ -94,9 +94,14 @@ void SynthEngine::prepareSampleInputs() noexcept
 
 void SynthEngine::renderSample() noexcept
 {
+    renderSample(false);
+}
+
+void SynthEngine::renderSample(bool continuing) noexcept
+{
     // A voice reset waits for the next block start, so that it never undoes the notes this
     // block has started.
-    applyRequests(~static_cast<uint32_t>(requestVoiceReset));
+    const bool requested = applyRequests(~static_cast<uint32_t>(requestVoiceReset)) != 0;
     refreshSnapshot();
     const float* const values = snapshot;
 
@@ -104,15 +109,37 @@ void SynthEngine::renderSample() noexcept
     const float gain = outputGain;
     outputLeft = outputRight = voiceSum = 0;
 
+    // Within a block no voice starts: the voices that sound are those of the sample before that
+    // still do.
     SoundingVoices& sounding = voiceLanes.sounding;
-    sounding.clear();
-    for (int i = 0; i < activeVoiceLimit; ++i)
-        if (voices[i].isSounding())
-            sounding.add(i);
+    if (continuing)
+    {
+        int32_t still[maxVoiceLanes];
+        int count = 0;
+        for (int k = 0; k < sounding.count; ++k)
+            if (voices[sounding.voice[k]].isSounding())
+                still[count++] = sounding.voice[k];
+        sounding.clear();
+        for (int k = 0; k < count; ++k)
+            sounding.add(still[k]);
+    }
+    else
+    {
+        sounding.clear();
+        for (int i = 0; i < activeVoiceLimit; ++i)
+            if (voices[i].isSounding())
+                sounding.add(i);
+    }
     const bool sounded = sounding.count > 0;
     if (sounded)
     {
-        prepareSampleInputs();
+        // Within a block, after a sample that changed none of them, nothing but a request carried
+        // out or a new snapshot changes what the inputs are built from.
+        if (continuing && sampleSteady && !requested && sampleInputsCurrent)
+            sampleInputsReused = true;
+        else
+            prepareSampleInputs();
+        effectiveModAmount = sampleInputs.effectiveModAmount;
         renderVoices(outputLeft, outputRight, voiceSum);
     }
 
@@ -125,6 +152,7 @@ void SynthEngine::renderSample() noexcept
     // target (the snapshot, pitch bend, channel pressure) has changed.
     const bool settled = sampleInputsReused && smoothingSettled && pitchBend == smoothedPitchBend
                          && channelPressure == smoothedChannelPressure;
+    sampleSteady = sounded && settled;
     if (sounded && !settled)
     {
         bool moved = moveToward(smoothedPitchBend, pitchBend, 0.0001f);

@@ -115,10 +115,10 @@ void SynthEngine::copyStoredValues() noexcept
     sampleInputsCurrent = false;
 }
 
-void SynthEngine::applyRequests(uint32_t which) noexcept
+uint32_t SynthEngine::applyRequests(uint32_t which) noexcept
 {
     if ((pendingRequests.load(std::memory_order_relaxed) & which) == 0)
-        return;
+        return 0;
 
     const uint32_t requests = pendingRequests.fetch_and(~which, std::memory_order_acquire) & which;
     if (requests & requestVoiceReset)
@@ -129,6 +129,7 @@ void SynthEngine::applyRequests(uint32_t which) noexcept
         glideNoteCount = 0;
     if (requests & requestLfoRate)
         lfoRateSetting = stored(param::LFO_3);
+    return requests;
 }
 
 void SynthEngine::midiTableInit() noexcept

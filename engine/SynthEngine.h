@@ -224,6 +224,13 @@ private:
     bool sampleInputsReused = false;
     // The last smoothing pass moved nothing: every smoothed value stood at its target.
     bool smoothingSettled = false;
+    // The last sample reused its inputs and had nothing to smooth: it changed none of what the
+    // inputs are built from.
+    bool sampleSteady = false;
+
+    // One sample; continuing: the sample before it, in the same block, has just been rendered
+    // and nothing outside the engine has touched it since.
+    void renderSample(bool continuing) noexcept;
 
     enum Request : uint32_t
     {
@@ -233,7 +240,8 @@ private:
         requestLfoRate = 1u << 3,
     };
 
-    void applyRequests(uint32_t which) noexcept;
+    // Carries out the pending requests among `which`; returns those it carried out.
+    uint32_t applyRequests(uint32_t which) noexcept;
     void releaseKey(int note) noexcept;
     void pushHeldNote(int note, int velocity) noexcept;
     void releaseDeferredNoteOffs() noexcept;

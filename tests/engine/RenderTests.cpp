@@ -248,11 +248,12 @@ TEST(Render, TheDelayTailOutlivesTheVoices)
 }
 
 // While notes hold and nothing moves, a sample reuses the inputs its voices were given last and
-// skips the smoothing. Whatever a sample is built from changes, alone, with everything else
+// skips the smoothing, and within a block it takes the voices of the sample before that still
+// sound. Whatever a sample is built from changes, alone, between blocks, with everything else
 // settled: the sound follows it exactly as from an engine that works everything out afresh
-// every sample. That engine is made to by a zero that changes sign every sample, in the
-// smoothed shape modulation amount: an input, but one that multiplies only zeros here (no LFO
-// on the shapes).
+// every sample, in blocks of one. That engine is made to by a zero that changes sign every
+// sample, in the smoothed shape modulation amount: an input, but one that multiplies only
+// zeros here (no LFO on the shapes).
 TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
 {
     using Step = void (*)(SynthEngine&);
@@ -273,6 +274,7 @@ TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
         { "a softer third key", twoKeys, [](SynthEngine& e) { e.noteOn(67, 30); } },
         { "a knob", twoKeys, [](SynthEngine& e) { e.setParameter(param::FILTER_1, 900); } },
         { "the sample rate", twoKeys, [](SynthEngine& e) { e.setSampleRate(48000); } },
+        { "a key released, its voice ending within a block", twoKeys, [](SynthEngine& e) { e.noteOff(55); } },
         { "a second key to glide to",
           [](SynthEngine& e) {
               e.setParameter(param::MODE, 1);
@@ -313,16 +315,22 @@ TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
         }
         SynthEngine& reusing = *engines[0];
         SynthEngine& afresh = *engines[1];
-        for (int i = 0; i < 12000; ++i)
+        constexpr int block = 100;
+        float left[block], right[block];
+        for (int b = 0; b < 120; ++b)
         {
-            if (i == 6000)
+            if (b == 60)
                 for (auto& e : engines)
                     c.change(*e);
-            afresh.smoothedLfoDestShape = i % 2 == 0 ? -0.0f : 0.0f;
-            reusing.renderSample();
-            afresh.renderSample();
-            ASSERT_EQ(reusing.outputLeft, afresh.outputLeft) << "sample " << i;
-            ASSERT_EQ(reusing.outputRight, afresh.outputRight) << "sample " << i;
+            reusing.renderBlock(left, right, block);
+            for (int i = 0; i < block; ++i)
+            {
+                afresh.smoothedLfoDestShape = i % 2 == 0 ? -0.0f : 0.0f;
+                float l, r;
+                afresh.renderBlock(&l, &r, 1);
+                ASSERT_EQ(left[i], l) << "sample " << b * block + i;
+                ASSERT_EQ(right[i], r) << "sample " << b * block + i;
+            }
         }
     }
 }
