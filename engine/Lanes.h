@@ -75,9 +75,10 @@ using LaneInts = int32_t[maxVoiceLanes];
 // the one place where the rendering strategy changes with the number of sounding voices. One
 // voice runs the loops at width 1: the plain per-voice path, scalar code with one table read per
 // read position. Two to four voices run them at four, five to eight at eight, more at sixteen.
-// Counted with callgrind through processBlock (bench/), width 1 costs a single voice about 60 %
-// of width 2 (as much as two voices at width 4), and for two voices width 4 beats width 2 by 2
-// to 3 %; three and four voices cost 8 to 16 % less at four than at eight.
+// Counted with callgrind through processBlock (bench/, the simple and the worst-case patch): one
+// voice costs 22 to 28 % less at width 1 than alone at width 4 (and less still than at width
+// 2); two voices cost about 3 % less at four than at two; three and four voices 9 to 16 % less
+// at four than at eight.
 constexpr int laneWidthFor(int lanes) noexcept
 {
     return lanes <= 1 ? 1 : (lanes <= 4 ? 4 : (lanes <= 8 ? 8 : maxVoiceLanes));
@@ -148,6 +149,16 @@ struct LaneShape
     static constexpr bool full = everyLaneSounds;
 };
 
+// Calls run with the shape of `lanes` lanes, every one of them sounding or not.
+template <int lanes, typename Run>
+KESTAVON_ALWAYS_INLINE void withFullness(bool full, Run& run) noexcept
+{
+    if (full)
+        run(LaneShape<lanes, true> {});
+    else
+        run(LaneShape<lanes, false> {});
+}
+
 // Calls run with the LaneShape of these lanes. A lambda given here is a function of its own:
 // where it must be built with its caller's instruction set (a target_clones caller), give it
 // KESTAVON_ALWAYS_INLINE_LAMBDA.
@@ -161,22 +172,13 @@ KESTAVON_ALWAYS_INLINE void withLaneShape(const SoundingVoices& sounding, Run&& 
             run(LaneShape<1, true> {});
             break;
         case 4:
-            if (full)
-                run(LaneShape<4, true> {});
-            else
-                run(LaneShape<4, false> {});
+            withFullness<4>(full, run);
             break;
         case 8:
-            if (full)
-                run(LaneShape<8, true> {});
-            else
-                run(LaneShape<8, false> {});
+            withFullness<8>(full, run);
             break;
         default:
-            if (full)
-                run(LaneShape<maxVoiceLanes, true> {});
-            else
-                run(LaneShape<maxVoiceLanes, false> {});
+            withFullness<maxVoiceLanes>(full, run);
             break;
     }
 }
