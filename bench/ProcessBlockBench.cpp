@@ -31,8 +31,8 @@ void processHeldKeys(benchmark::State& state, const BenchPatch& patch, double ra
         midi.addEvent(juce::MidiMessage::noteOn(1, worstCaseKeys[k], static_cast<juce::uint8>(100)), 0);
     midi.addEvent(juce::MidiMessage::channelPressureChange(1, 64), 0);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 40), 0);
-    // The note starts and controllers arrive with every block; the smoothed values settle first,
-    // as while notes are held.
+    // The first block takes the note starts and controllers (processBlock empties the buffer);
+    // the smoothed values settle before timing, as while notes are held.
     for (int i = 0; i < benchSettleSamples; i += benchBlockSize)
         processor->processBlock(buffer, midi);
 
