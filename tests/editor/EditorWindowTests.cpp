@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 #include "PretendScreen.h"
+#include "ReferencePictures.h"
+#include "TemporaryPresetRoot.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ControlCatalogue.h"
@@ -949,22 +951,25 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
 
 //==============================================================================
 
-// The whole window at both ends of its size range, written for a person to look at.
+// The whole window at both ends of its size range, and with an overlay and a dialog open over it,
+// as the reference pictures show it.
 TEST(EditorSnapshots, WholeWindowAtBothSizes)
 {
+    const TemporaryPresetRoot emptyPresetFolder; // no preset another test left behind shows up
+    editortest::PictureSheet sheet("editor-window");
     for (const int width : { 528, 1056 })
     {
         OpenEditor window(processorWithWidth(static_cast<float>(width)));
-        const auto image = editortest::snapshot(*window, "editor-" + juce::String(width));
-        EXPECT_EQ(image.getWidth(), width);
+        sheet.add(*window, "editor-" + juce::String(width));
     }
 
-    // And with an overlay and a dialog open over it.
     OpenEditor window(processorWithWidth(1056.0f));
     editortest::clickButton(window->settingsButton);
-    editortest::snapshot(*window, "editor-1056-settings");
+    sheet.add(*window, "editor-1056-settings");
     window.close();
     window.open();
     editortest::clickButton(window->presetButton);
-    editortest::snapshot(*window, "editor-1056-load");
+    sheet.add(*window, "editor-1056-load");
+
+    sheet.expectMatchesReference();
 }
