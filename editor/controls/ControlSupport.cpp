@@ -3,9 +3,12 @@
 namespace
 {
 // Whether JUCE's mouse routing has a pointer over the component or one of its children (the
-// component it last sent an enter to), whatever the pointer's live position.
+// component it last sent an enter to), whatever the pointer's live position. A component taken
+// off the screen is under no pointer, even before the routing has noticed.
 bool isUnderAPointer(const juce::Component& component)
 {
+    if (!component.isShowing())
+        return false;
     for (const auto& source : juce::Desktop::getInstance().getMouseSources())
         if (auto* under = source.getComponentUnderMouse(); under != nullptr && (under == &component || component.isParentOf(under)))
             return true;
