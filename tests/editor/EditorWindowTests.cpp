@@ -463,7 +463,7 @@ TEST(EditorLfoRules, TheHelpLineFollowsTheControlUnderTheRestingPointerThroughAS
     struct Case
     {
         const char* name;
-        const char* parameterID; // flipped between 0 and 1 by the host
+        const char* parameterID; // flipped between 0 and 1 by the host, from a thread of its own
         bool inSettings;         // the pointer rests on the open settings overlay
         std::function<juce::Component*(Editor&)> underPointer;
         const char* help[2];     // the help line at each value
@@ -505,7 +505,7 @@ TEST(EditorLfoRules, TheHelpLineFollowsTheControlUnderTheRestingPointerThroughAS
         for (const int value : { 1, 0, 1 })
         {
             SCOPED_TRACE(value);
-            setParameter(*window.processor, c.parameterID, static_cast<float>(value));
+            std::thread([&] { setParameter(*window.processor, c.parameterID, static_cast<float>(value)); }).join();
             screen.showNextFrame();
             EXPECT_EQ(window->helpLabel.getText(), juce::String(c.help[value]));
             screen.moveMouseTo(resting + juce::Point<float>(1.0f, 1.0f));
