@@ -1,5 +1,6 @@
 #include "PresetDialogSupport.h"
 #include "PretendScreen.h"
+#include "ReferencePictures.h"
 #include "controls/ImageMenuButton.h"
 #include "processor/PresetFixture.h"
 
@@ -643,54 +644,57 @@ TEST_F(PresetDialogTest, ListsWalkedByDoubleClickShowOnScreenAsAFullRepaintDraws
 }
 
 //==============================================================================
-// Pictures of every step of both dialogs, for a person to look at.
+// Every step of both dialogs, as the reference pictures show it.
 TEST_F(PresetDialogTest, SnapshotsOfEveryStep)
 {
     writeLibrary();
     for (int i = 0; i < 12; ++i)
         write("Many/Preset " + juce::String(i) + ".kvpreset", anyPreset);
     start();
+    editortest::PictureSheet sheet("preset-dialogs");
 
     openLoad();
-    writeSnapshot(host, "load-browse");
+    sheet.add(host, "load-browse");
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "deletePreset");
-    writeSnapshot(host, "load-delete");
+    sheet.add(host, "load-delete");
     click(loadDialog, "noButton");
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "renamePreset");
-    writeSnapshot(host, "load-rename");
+    sheet.add(host, "load-rename");
     type(loadDialog, "renameField", "Soft");
     click(loadDialog, "renameYesButton");
-    writeSnapshot(host, "load-overwrite");
+    sheet.add(host, "load-overwrite");
     click(loadDialog, "overwriteNoButton");
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "renamePreset");
     type(loadDialog, "renameField", "a/b");
     click(loadDialog, "renameYesButton");
-    writeSnapshot(host, "load-error");
+    sheet.add(host, "load-error");
     click(loadDialog, "errorOkButton");
     click(loadDialog, "renameNoButton");
     clickRow(loadDialog.getList(), 1, 2);
     clickRow(loadDialog.getList(), 3);
-    writeSnapshot(host, "load-folder");
+    sheet.add(host, "load-folder");
     click(loadDialog, "cancelPreset");
 
     openSave();
-    writeSnapshot(host, "save-browse");
+    sheet.add(host, "save-browse");
     type(saveDialog, "nameField", "Preset 3");
     click(saveDialog, "savePreset");
-    writeSnapshot(host, "save-overwrite");
+    sheet.add(host, "save-overwrite");
     click(saveDialog, "overwriteNoButton");
     click(saveDialog, "folderPreset");
-    writeSnapshot(host, "save-folder");
+    sheet.add(host, "save-folder");
     click(saveDialog, "renameNoButton");
     type(saveDialog, "nameField", "");
     click(saveDialog, "savePreset");
-    writeSnapshot(host, "save-error");
+    sheet.add(host, "save-error");
     click(saveDialog, "errorOkButton");
 
     host.setSize(528, 463);
     saveDialog.setBounds(host.getLocalBounds());
-    writeSnapshot(host, "save-browse-small");
+    sheet.add(host, "save-browse-small");
+
+    sheet.expectMatchesReference();
 }
