@@ -2,7 +2,7 @@
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
-#include <cmath>
+#include <optional>
 
 using namespace kestavon;
 
@@ -21,7 +21,7 @@ PresetVersion readVersion(const juce::ValueTree& document)
     {
         if (!child.hasType("VERSION"))
             continue;
-        const double version = child.getProperty("version", 0.0);
+        const double version = readStoredNumber(child["version"]).value_or(0.0);
         if (version == -1.0)
             continue;
         if (version == 1.0)
@@ -38,10 +38,11 @@ void migrateFromOldRate(juce::ValueTree& document)
     constexpr double inverseTwoPi = 0.159154943092;
     for (auto child : document)
     {
-        // A value that is not a finite number is left for the load to replace by the default.
-        const double radians = child.getProperty("value", 0.0);
-        if (child.hasType("PARAM") && child.getProperty("id", "none").toString() == "LFO_3" && std::isfinite(radians))
-            child.setProperty("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi), nullptr);
+        // A missing value counts as 0; one that is not a finite decimal number is left for the
+        // load to replace by the default.
+        const auto radians = child.hasProperty("value") ? readStoredNumber(child["value"]) : std::optional<double>(0.0);
+        if (child.hasType("PARAM") && child.getProperty("id", "none").toString() == "LFO_3" && radians.has_value())
+            child.setProperty("value", juce::jlimit(0.0, 880.0, *radians * inverseTwoPi), nullptr);
     }
 
     juce::ValueTree bpm { "PARAM" };

@@ -22,6 +22,7 @@ TEST_F(PresetTest, OldFilesHaveTheirLfoRateConvertedFromRadiansAndTempoSyncSwitc
         { "1.0", "10000", 880.0f, 0.0f },
         { "1.0", "-5", 0.0f, 0.0f },
         { "1.0", "inf", 0.0f, 0.0f }, // not a number: the default, not the top of the range
+        { "1.0", "6.2831853abc", 0.0f, 0.0f },
         { "1.1", "5", 5.0f, 2.0f },
     };
 
@@ -43,6 +44,7 @@ TEST_F(PresetTest, FilesThatCannotBeReadLoadNothingAndChangeNothing)
     write("Bass/Unversioned.kvpreset", presetText(nullptr, { { "OSC1_1", "50" } }));
     write("Bass/Foreign.kvpreset", presetText("1.1", { { "OSC1_1", "50" } }, "Other"));
     write("Bass/Broken.kvpreset", "<Kestavon><VERSION version=\"1.1\"/><PARAM id=");
+    write("Bass/Junk version.kvpreset", presetText("1.1abc", { { "OSC1_1", "50" } }));
     write("Bass/Factory.kvfpreset", presetText("1.1", { { "OSC1_1", "50" } }));
 
     auto processor = makeProcessor();
@@ -52,7 +54,7 @@ TEST_F(PresetTest, FilesThatCannotBeReadLoadNothingAndChangeNothing)
     processor->enterPresetFolder("Bass");
 
     const std::pair<const char*, int> refused[] = { { "Future", 0 }, { "Unversioned", 0 }, { "Foreign", 0 }, { "Broken", 0 },
-                                                    { "Missing", 0 }, { "Factory", 0 }, { "Future", 1 } };
+                                                    { "Junk version", 0 }, { "Missing", 0 }, { "Factory", 0 }, { "Future", 1 } };
     for (const auto& [name, kind] : refused)
     {
         SCOPED_TRACE(name);
