@@ -59,9 +59,13 @@ bool isPlainPathComponent(const juce::String& name)
 
 bool isLegalNewName(const juce::String& name)
 {
+    // File systems take at most 255 bytes of a name (of UTF-8 here and on macOS; Windows counts
+    // UTF-16 units, never more). A folder's name is held to a preset's, extension and all.
+    constexpr size_t maximumNameBytes = 255;
     return isPlainPathComponent(name)
            && !name.endsWithChar('.') && !name.endsWithChar(' ')
-           && juce::File::createLegalFileName(name) == name;
+           && juce::File::createLegalFileName(name) == name
+           && name.getNumBytesAsUTF8() + std::strlen(userPresetExtension) <= maximumNameBytes;
 }
 
 juce::String joinPresetPath(const juce::StringArray& path)

@@ -20,6 +20,12 @@ juce::String tooLongName()
     return juce::String::repeatedString("x", 129);
 }
 
+// 100 euro signs: few enough characters, but 300 bytes, more than a file system takes.
+juce::String tooManyBytesName()
+{
+    return juce::String::repeatedString(juce::String::fromUTF8("\xE2\x82\xAC"), 100);
+}
+
 // The editor's side as a dialog sees it: the header buttons it clears when it closes, the preset
 // name button and the help line.
 class DialogHost : public juce::Component
@@ -532,6 +538,7 @@ TEST_F(SaveDialogTest, InvalidNamesAreRefusedAndOkBringsBackTheRejectedText)
 
     auto names = std::vector<juce::String>(std::begin(refusedNames), std::end(refusedNames));
     names.push_back(tooLongName());
+    names.push_back(tooManyBytesName());
     for (const auto& name : names)
     {
         type(saveDialog, "nameField", name);

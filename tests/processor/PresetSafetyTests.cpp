@@ -80,14 +80,22 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
 
     // Plain names that a file may have but no new one may take (Windows drops a trailing dot or
     // space; createLegalFileName changes the rest).
+    // 100 euro signs are 300 bytes: beyond what a file system takes for a name.
+    const auto euros = [](int count) { return juce::String::repeatedString(juce::String::fromUTF8("\xE2\x82\xAC"), count); };
     for (const auto& name : { juce::String("Trailing."), juce::String("Trailing "), juce::String("Hash#1"), juce::String("a:b"),
-                              juce::String::repeatedString("n", 129) })
+                              juce::String::repeatedString("n", 129), euros(100), euros(82) + "ab" })
     {
         SCOPED_TRACE(name.quoted().toStdString());
         EXPECT_FALSE(processor->savePresetFile(name));
         EXPECT_FALSE(processor->createPresetFolder(name));
         EXPECT_FALSE(processor->renamePresetFile("Real", name));
     }
+
+    // The longest name that fits, extension and all.
+    EXPECT_TRUE(processor->savePresetFile(euros(82)));
+    EXPECT_TRUE(processor->createPresetFolder(euros(82)));
+    EXPECT_TRUE(processor->deletePresetFile(euros(82)));
+    EXPECT_TRUE(presets.root.getChildFile(euros(82)).deleteFile());
 
     // Plain names all, but deeper than any folder can be: the root.
     restoreWithPath(*processor, juce::String::repeatedString("a,", 80000) + "a");
