@@ -42,6 +42,7 @@ target_sources(Kestavon PRIVATE
     processor/PluginState.cpp
     processor/UntrustedXml.cpp
     processor/NumberText.cpp
+    processor/ExternalText.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp

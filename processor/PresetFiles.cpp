@@ -185,7 +185,7 @@ void KestavonAudioProcessor::makeSavedPresetCurrent(int row, const juce::String&
 bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
 {
     const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
-    if (!file.existsAsFile() || file.isSymbolicLink())
+    if (entryKindOf(file, false) != EntryKind::regularFile)
         return false;
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
     return file.deleteFile();

@@ -183,7 +183,7 @@ juce::File KestavonAudioProcessor::BrowsedFolder::childNamed(const juce::String&
         return {};
 
     const auto child = folder.getChildFile(name + extension);
-    if (child.exists() || child.isSymbolicLink())
+    if (entryKindOf(child, false) != EntryKind::missing)
     {
         const auto resolved = resolvedPath(child);
         if (resolved.isEmpty() || !isSamePath(juce::File(resolved).getParentDirectory().getFullPathName(), resolvedFolder))
@@ -202,12 +202,11 @@ juce::Array<PresetEntry> KestavonAudioProcessor::BrowsedFolder::readList() const
     juce::Array<PresetEntry> folders, factoryPresets, userPresets;
     if (resolvedFolder.isNotEmpty())
     {
-        for (const auto& item : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& fileName : entryNamesIn(folder))
         {
             // An entry that is no link lies in this folder by its very place; a link must lead to
             // a folder inside the root, or to a file in this folder (as childNamed requires).
-            const auto entry = item.getFile();
-            const auto fileName = entry.getFileName();
+            const auto entry = entryIn(folder, fileName);
             auto kind = entryKindOf(entry, false);
             if (kind == EntryKind::link)
             {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +87,16 @@ public:
     }
 
     static std::vector<juce::String> pathOf(const juce::StringArray& path) { return { path.begin(), path.end() }; }
+
+    // The raw names in a folder, read without JUCE (whose listing cannot take names that are not
+    // UTF-8).
+    static std::set<std::string> namesIn(const juce::File& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.getFullPathName().toStdString()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
 };
 
 // The state block the processor gives a host.

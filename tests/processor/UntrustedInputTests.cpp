@@ -1,6 +1,7 @@
 // Inputs that the fuzzers found or that sit beside what they found: a state block or preset file
 // from outside must be refused promptly or restored into a state that saves again unchanged.
 
+#include "ExternalText.h"
 #include "HostileDocuments.h"
 #include "PresetFixture.h"
 #include "UntrustedXml.h"
@@ -303,6 +304,65 @@ TEST_F(PresetTest, FifoNamedLikeAPresetIsNeverOpened)
     EXPECT_TRUE(listOf(*processor).empty()) << "only regular files are listed as presets";
 }
 #endif
+
+// Names and paths from the file system and the environment become text only when well-formed.
+TEST(ExternalText, OnlyWellFormedUtf8AndUtf16BecomeText)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool text;
+    } utf8[] = {
+        { "ASCII", "Pad 1", true },
+        { "nothing", "", true },
+        { "two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9", true },
+        { "the last code point", "\xF4\x8F\xBF\xBF", true },
+        { "lone continuation byte", "\x80", false },
+        { "no-break space of a code page", "\xA0raw", false },
+        { "overlong zero", "\xC0\x80", false },
+        { "overlong letter", "\xC1\x81", false },
+        { "overlong three bytes", "\xE0\x9F\xBF", false },
+        { "overlong four bytes", "\xF0\x8F\xBF\xBF", false },
+        { "surrogate", "\xED\xA0\x80", false },
+        { "beyond U+10FFFF", "\xF4\x90\x80\x80", false },
+        { "no such lead byte", "\xF5\x80\x80\x80", false },
+        { "cut short", "Pad \xE2\x82", false },
+        { "continuation missing", "\xE2\x28\xA1", false },
+        { "zero inside", std::string("a\0b", 3), false },
+    };
+    for (const auto& c : utf8)
+    {
+        const auto text = kestavon::textFromUtf8(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(text.has_value(), c.text) << c.what;
+        if (text.has_value())
+        {
+            EXPECT_EQ(text->toStdString(), c.bytes) << c.what;
+        }
+    }
+
+    const struct
+    {
+        const char* what;
+        std::u16string units;
+        const char* utf8; // null: refused
+    } utf16[] = {
+        { "plain", u"Pad", "Pad" },
+        { "pair", u"\xD83C\xDFB9 Keys", "\xF0\x9F\x8E\xB9 Keys" },
+        { "lone high surrogate at the end", u"Pad \xD83C", nullptr },
+        { "lone high surrogate inside", u"\xD83C Pad", nullptr },
+        { "lone low surrogate", u"\xDFB9", nullptr },
+    };
+    for (const auto& c : utf16)
+    {
+        const auto text = kestavon::textFromUtf16(c.units.data(), c.units.size());
+        ASSERT_EQ(text.has_value(), c.utf8 != nullptr) << c.what;
+        if (text.has_value())
+        {
+            EXPECT_EQ(text->toStdString(), c.utf8) << c.what;
+        }
+    }
+}
 
 // A stored value is one whole finite decimal number, at most white space around it, or it counts as
 // missing: the parameter takes its default, as without its PARAM child. The state saved next holds
