@@ -43,6 +43,7 @@ target_sources(Kestavon PRIVATE
     processor/UntrustedXml.cpp
     processor/NumberText.cpp
     processor/ExternalText.cpp
+    processor/FileReplacement.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp

@@ -1,3 +1,4 @@
+#include "FileReplacement.h"
 #include "NumberText.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
@@ -51,42 +52,6 @@ void migrateFromOldRate(juce::ValueTree& document)
     document.appendChild(bpm, nullptr);
 }
 
-// A hidden scratch name in `folder`, never listed as a preset. Two instances (or two hosts)
-// working in one folder at the same moment must not pick the same file: the first to look up a
-// free plain name would share it with the second, and the second's write would end up in the
-// first one's preset after the swap. A random part keeps their names apart.
-juce::File scratchFileIn(const juce::File& folder, const char* stem)
-{
-    juce::Random random;
-    return folder.getNonexistentChildFile(juce::String(stem) + "-" + juce::String::toHexString(random.nextInt64()), ".tmp", false);
-}
-
-// Writes beside the target and then swaps it in, so a failed write never leaves a truncated
-// preset behind. The stream reports a short write as success, so the written size is checked too.
-// The temporary name carries no preset extension and is never listed.
-bool writeReplacing(const juce::File& target, const juce::XmlElement& document)
-{
-    const auto text = document.toString();
-    const auto size = text.getNumBytesAsUTF8();
-    const auto temporary = scratchFileIn(target.getParentDirectory(), ".kestavon-save");
-
-    bool written = false;
-    {
-        juce::FileOutputStream out(temporary);
-        if (out.openedOk())
-        {
-            written = out.write(text.toRawUTF8(), size);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    if (written && temporary.getSize() == static_cast<juce::int64>(size) && temporary.replaceFileIn(target))
-        return true;
-
-    temporary.deleteFile();
-    return false;
-}
 } // namespace
 
 bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFactory)
@@ -172,7 +137,10 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
         child->setAttribute("value", exactFloatText(apvts.getRawParameterValue(parameter.id)->load()));
     }
 
-    return writeReplacing(target, document);
+    // A save leaves nothing behind but the preset; what killed saves left here goes now.
+    removeAbandonedScratchFiles(target.getParentDirectory());
+    const auto text = document.toString();
+    return writeFileWhole(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void KestavonAudioProcessor::makeSavedPresetCurrent(int row, const juce::String& name)
@@ -209,15 +177,15 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
     if (target.exists() && target.getFileIdentifier() == source.getFileIdentifier())
     {
         const auto aside = scratchFileIn(browsed.folder, ".kestavon-rename");
-        if (!source.moveFileTo(aside))
+        if (!renameInPlace(source, aside))
             return false;
-        if (aside.moveFileTo(target))
+        if (renameInPlace(aside, target))
             return true;
-        aside.moveFileTo(source);
+        renameInPlace(aside, source);
         return false;
     }
 
-    return source.replaceFileIn(target);
+    return renameInPlace(source, target);
 }
 
 bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)

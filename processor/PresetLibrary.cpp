@@ -1,3 +1,4 @@
+#include "FileReplacement.h"
 #include "PluginProcessor.h"
 #include "PresetRoot.h"
 
@@ -207,6 +208,8 @@ juce::Array<PresetEntry> KestavonAudioProcessor::BrowsedFolder::readList() const
             // An entry that is no link lies in this folder by its very place; a link must lead to
             // a folder inside the root, or to a file in this folder (as childNamed requires).
             const auto entry = entryIn(folder, fileName);
+            if (removeIfAbandonedScratchFile(entry))
+                continue;
             auto kind = entryKindOf(entry, false);
             if (kind == EntryKind::link)
             {

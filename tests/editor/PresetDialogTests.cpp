@@ -612,6 +612,27 @@ TEST_F(SaveDialogTest, AFailedSaveIsShownAndNothingBecomesCurrent)
     EXPECT_EQ(fieldOf(saveDialog, "nameField")->getText(), "Blocked");
 }
 
+// Some network mounts cannot rename a file over another: the save cannot put the new preset in
+// place. The dialog says so, and the preset it was to replace stays byte for byte.
+TEST_F(SaveDialogTest, ASaveThatCannotReplaceThePresetIsShownAndLeavesItWhole)
+{
+    writeLibrary();
+    start();
+    set(*processor, "OUTPUT_2", 12.5f);
+    openSave();
+    const auto lead = presets.root.getChildFile("Lead.kvpreset");
+    const auto before = lead.loadFileAsString();
+
+    const ScopedFileSystemCalls restore;
+    kestavon::fileSystemCalls().rename = [](const juce::File&, const juce::File&) { return false; };
+    type(saveDialog, "nameField", "Lead");
+    click(saveDialog, "savePreset");
+    click(saveDialog, "overwriteYesButton");
+    EXPECT_HEADING(saveDialog, "Error: Save Failed!");
+    EXPECT_EQ(lead.loadFileAsString(), before);
+    EXPECT_EQ(processor->getPresetName(), "Init");
+}
+
 //==============================================================================
 // A desktop window repaints only what changed. After a folder is entered or left by
 // double-click, the list on screen must be what a full repaint draws: in particular no colour

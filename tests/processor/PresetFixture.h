@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileReplacement.h"
 #include "PluginProcessor.h"
 #include "TemporaryPresetRoot.h"
 
@@ -114,6 +115,13 @@ inline void recordUndoableChange(KestavonAudioProcessor& processor)
     processor.apvts.state.setProperty("probe", juce::Random::getSystemRandom().nextInt(), processor.apvts.undoManager);
     ASSERT_TRUE(processor.apvts.undoManager->canUndo());
 }
+
+// Puts back the file-system calls of saves and renames that a test replaced to make them fail.
+struct ScopedFileSystemCalls
+{
+    const kestavon::FileSystemCalls saved = kestavon::fileSystemCalls();
+    ~ScopedFileSystemCalls() { kestavon::fileSystemCalls() = saved; }
+};
 
 namespace kestavon
 {
