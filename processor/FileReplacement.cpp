@@ -9,6 +9,7 @@
  #include <fcntl.h>
  #include <filesystem>
  #include <io.h>
+ #include <share.h>
  #include <sys/stat.h>
 #else
  #include <cstdio>
