@@ -172,8 +172,8 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
         return true;
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
 
-    // On a file system that ignores case, "Lead" and "LEAD" are one file: replacing the target
-    // would delete the preset itself, so it moves aside first and then takes its new name.
+    // On a file system that ignores case, "Lead" and "LEAD" are one file: a rename from one name of
+    // a file to another does nothing, so it moves aside first and then takes its new name.
     if (target.exists() && target.getFileIdentifier() == source.getFileIdentifier())
     {
         const auto aside = scratchFileIn(browsed.folder, ".kestavon-rename");
