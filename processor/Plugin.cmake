@@ -42,6 +42,8 @@ target_sources(Kestavon PRIVATE
     processor/PluginState.cpp
     processor/UntrustedXml.cpp
     processor/NumberText.cpp
+    processor/ExternalText.cpp
+    processor/FileReplacement.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp

@@ -21,6 +21,12 @@ juce::String tooLongName()
     return juce::String::repeatedString("x", 129);
 }
 
+// 100 euro signs: few enough characters, but 300 bytes, more than a file system takes.
+juce::String tooManyBytesName()
+{
+    return juce::String::repeatedString(juce::String::fromUTF8("\xE2\x82\xAC"), 100);
+}
+
 // The editor's side as a dialog sees it: the header buttons it clears when it closes, the preset
 // name button and the help line.
 class DialogHost : public juce::Component
@@ -533,6 +539,7 @@ TEST_F(SaveDialogTest, InvalidNamesAreRefusedAndOkBringsBackTheRejectedText)
 
     auto names = std::vector<juce::String>(std::begin(refusedNames), std::end(refusedNames));
     names.push_back(tooLongName());
+    names.push_back(tooManyBytesName());
     for (const auto& name : names)
     {
         type(saveDialog, "nameField", name);
@@ -604,6 +611,27 @@ TEST_F(SaveDialogTest, AFailedSaveIsShownAndNothingBecomesCurrent)
 
     click(saveDialog, "errorOkButton");
     EXPECT_EQ(fieldOf(saveDialog, "nameField")->getText(), "Blocked");
+}
+
+// Some network mounts cannot rename a file over another: the save cannot put the new preset in
+// place. The dialog says so, and the preset it was to replace stays byte for byte.
+TEST_F(SaveDialogTest, ASaveThatCannotReplaceThePresetIsShownAndLeavesItWhole)
+{
+    writeLibrary();
+    start();
+    set(*processor, "OUTPUT_2", 12.5f);
+    openSave();
+    const auto lead = presets.root.getChildFile("Lead.kvpreset");
+    const auto before = lead.loadFileAsString();
+
+    const ScopedFileSystemCalls restore;
+    kestavon::fileSystemCalls().rename = [](const juce::File&, const juce::File&) { return false; };
+    type(saveDialog, "nameField", "Lead");
+    click(saveDialog, "savePreset");
+    click(saveDialog, "overwriteYesButton");
+    EXPECT_HEADING(saveDialog, "Error: Save Failed!");
+    EXPECT_EQ(lead.loadFileAsString(), before);
+    EXPECT_EQ(processor->getPresetName(), "Init");
 }
 
 //==============================================================================
