@@ -291,3 +291,30 @@ TEST(HostileHost, ParameterValuesThatAreNotNumbersAreIgnored)
         plugin->process(512, &note);
     }
 }
+
+// The plug-in has no bypass of its own, so the host's bypass is the wrapper's parameter. While
+// it is on the output is silent, and notes released meanwhile are released.
+TEST(HostileHost, NoteReleasedWhileBypassedDoesNotHangAfterwards)
+{
+    auto plugin = makePlugin();
+    const auto bypass = plugin->parameterID("Bypass");
+    makeAudible(*plugin);
+    EventList on;
+    on.noteOn(0, 60);
+    plugin->process(512, &on);
+    ASSERT_GT(peakOf(*plugin), 1.0e-3);
+
+    ParameterChanges bypassOn;
+    bypassOn.add(bypass, 0, 1.0);
+    EventList off;
+    off.noteOff(0, 60);
+    plugin->process(512, &off, &bypassOn);
+    EXPECT_EQ(peakOf(*plugin), 0.0) << "sound while bypassed";
+    plugin->process(512);
+    EXPECT_EQ(peakOf(*plugin), 0.0) << "sound while bypassed";
+
+    ParameterChanges bypassOff;
+    bypassOff.add(bypass, 0, 0.0);
+    plugin->process(512, nullptr, &bypassOff);
+    EXPECT_LT(peakOf(*plugin), 1.0e-6) << "the note released while bypassed sounds on";
+}
