@@ -160,13 +160,8 @@ void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInByt
         }
 
         for (const auto& child : document)
-        {
-            // A width that is not a finite number opens the editor at its default width.
-            if (!child.hasType(sizeTag))
-                continue;
-            const double width = child.getProperty(widthAttribute, 0.0);
-            editorWidth.store(isFiniteFloat(width) ? static_cast<float>(width) : 0.0f);
-        }
+            if (child.hasType(sizeTag))
+                restoreEditorWidth(child.getProperty(widthAttribute, 0.0));
 
         replaceParameterState(document);
 

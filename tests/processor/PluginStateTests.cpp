@@ -170,6 +170,12 @@ TEST_F(PresetTest, StateRestoreRules)
           "Old", 5, 3, 600.0f, { "Bass", "Warm" }, { "Keys" } },
         { "a width that is no finite number gives the default width",
           stateDocument({ { "SIZE", "width", "nan" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "a negative width gives the default width",
+          stateDocument({ { "SIZE", "width", "-1" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "a width beyond the widest window gives the default width",
+          stateDocument({ { "SIZE", "width", "1e9" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "the narrowest window's width is kept", stateDocument({ { "SIZE", "width", "528" } }), "Old", 5, 3, 528.0f, {}, {} },
+        { "the widest window's width is kept", stateDocument({ { "SIZE", "width", "1056" } }), "Old", 5, 3, 1056.0f, {}, {} },
     };
 
     makeFolder("Old");
