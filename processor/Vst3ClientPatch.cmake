@@ -41,18 +41,14 @@ kestavon_patch_client("the guards" 1
 ]==])
 
 kestavon_patch_client("the private-data trailer" 1
-[==[            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
-                          CharPointer_UTF8 (buffer + size));
-
-            if (magic == kJucePrivateDataIdentifier)
+[==[            if (magic == kJucePrivateDataIdentifier)
 ]==]
-[==[            // The mark is compared byte for byte (a String would decode past the block's end),
-            // and a claimed size that does not fit inside the block means there is no trailer.
+[==[            // A claimed size that does not fit inside the block means there is no trailer.
             uint64 claimedSize;
             std::memcpy (&claimedSize, buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)), sizeof (uint64));
             claimedSize = ByteOrder::swapIfBigEndian (claimedSize);
 
-            if (std::memcmp (buffer + size - jucePrivDataIdentifierSize, kJucePrivateDataIdentifier, jucePrivDataIdentifierSize) == 0
+            if (magic == kJucePrivateDataIdentifier
                 && size >= jucePrivDataIdentifierSize + 2 * sizeof (uint64)
                 && claimedSize <= size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
 ]==])

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <map>
 #include <limits>
+#include <string_view>
 
 using namespace kestavon::host;
 using namespace kestavon::host::raw;
@@ -51,6 +52,15 @@ std::map<juce::String, double> savedValues(Plugin& plugin)
     }
     EXPECT_EQ(values.size(), 82u);
     return values;
+}
+
+// The client's trailer: the 8-byte size of its private data, then its mark.
+void appendTrailer(std::vector<char>& block, std::uint64_t claimedSize)
+{
+    const auto* size = reinterpret_cast<const char*>(&claimedSize);
+    block.insert(block.end(), size, size + sizeof(claimedSize));
+    const std::string_view mark = "JUCEPrivateData";
+    block.insert(block.end(), mark.begin(), mark.end());
 }
 
 double peakOf(const Plugin& plugin)
@@ -107,9 +117,7 @@ TEST(HostileHost, ForgedStateTrailersRestoreWhatLiesInsideTheBlock)
     {
         SCOPED_TRACE(c.claimed);
         auto forged = own;
-        const auto* size = reinterpret_cast<const char*>(&c.claimed);
-        forged.insert(forged.end(), size, size + 8);
-        forged.insert(forged.end(), "JUCEPrivateData", "JUCEPrivateData" + 15);
+        appendTrailer(forged, c.claimed);
 
         auto target = makePlugin();
         const auto before = savedValues(*target);
@@ -141,9 +149,7 @@ TEST(HostileHost, PrivateDataThatClaimsMillionsOfElementsIsIgnored)
         auto block = own;
         block.insert(block.end(), 8, '\0');
         block.insert(block.end(), data.begin(), data.end());
-        const std::uint64_t size = data.size();
-        block.insert(block.end(), reinterpret_cast<const char*>(&size), reinterpret_cast<const char*>(&size) + 8);
-        block.insert(block.end(), "JUCEPrivateData", "JUCEPrivateData" + 15);
+        appendTrailer(block, data.size());
 
         plugin->setState(block.data(), block.size());
         EXPECT_EQ(savedValues(*plugin), before);

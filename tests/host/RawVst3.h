@@ -7,6 +7,7 @@
 
 #include <JuceHeader.h>
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -15,6 +16,7 @@
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstdint>
 #include <deque>
