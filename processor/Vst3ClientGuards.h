@@ -3,14 +3,16 @@
 // Compiled into our copy of JUCE's VST3 client (made by Vst3ClientPatch.cmake), in front of its
 // process call: what the wrapper needs to survive a host that breaks the VST3 rules. JUCE's
 // wrapper trusts every process call to give the buffers it names and to fit the block size
-// prepared in setupProcessing (its scratch buffers are sized there), and it copies every data
-// event into a MIDI message. Here a call that names what it does not give is refused, a longer
-// block is played in pieces of the prepared size, and data events are left out: this plug-in
+// prepared in setupProcessing (its scratch buffers are sized there), it copies every data event
+// into a MIDI message, and it takes every parameter value for a number. Here a call that names
+// what it does not give is refused, a longer block is played in pieces of the prepared size,
+// parameter values that are not numbers are refused, and data events are left out: this plug-in
 // reads no system-exclusive data, and copying one would allocate on the audio thread and read
 // through whatever pointer the host gave. Nothing here allocates, locks or waits; the views
 // live on the audio thread's stack for one call.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kestavon::vst3client
@@ -43,6 +45,7 @@ struct Piece
     int32 start = 0, end = std::numeric_limits<int32>::max();
     bool first = true, last = true;
 
+    bool whole() const { return first && last; }
     bool holds(int32 offset) const { return (first || offset >= start) && (last || offset < end); }
     int32 local(int32 offset) const { return offset - start; }
 };
@@ -89,7 +92,9 @@ struct EventView final : CallScoped<vst::IEventList>
     tresult PLUGIN_API addEvent(vst::Event&) override { return Steinberg::kResultFalse; }
 };
 
-// The points of one host parameter queue that fall in a piece.
+// The points of one host parameter queue that fall in a piece. A point whose value is not a number
+// is refused where it stands: the wrapper then leaves the parameter as it is (and would otherwise
+// turn a controller's value into a MIDI byte through an undefined conversion).
 struct QueueView final : CallScoped<vst::IParamValueQueue>
 {
     vst::IParamValueQueue* source = nullptr;
@@ -100,16 +105,19 @@ struct QueueView final : CallScoped<vst::IParamValueQueue>
 
     int32 PLUGIN_API getPointCount() override
     {
+        if (piece.whole())
+            return source->getPointCount();
         int32 count = 0;
         for (int32 i = 0, n = source->getPointCount(); i < n; ++i)
-            count += accepts(i) ? 1 : 0;
+            count += inPiece(i) ? 1 : 0;
         return count;
     }
 
     tresult PLUGIN_API getPoint(int32 index, int32& offset, vst::ParamValue& value) override
     {
-        const int32 found = lookup.find(index, source->getPointCount(), [this](int32 i) { return accepts(i); });
-        if (found < 0 || source->getPoint(found, offset, value) != Steinberg::kResultOk)
+        const int32 found = piece.whole() ? index
+                                          : lookup.find(index, source->getPointCount(), [this](int32 i) { return inPiece(i); });
+        if (found < 0 || source->getPoint(found, offset, value) != Steinberg::kResultOk || !std::isfinite(value))
             return Steinberg::kResultFalse;
         offset = piece.local(offset);
         return Steinberg::kResultOk;
@@ -118,7 +126,7 @@ struct QueueView final : CallScoped<vst::IParamValueQueue>
     tresult PLUGIN_API addPoint(int32, vst::ParamValue, int32&) override { return Steinberg::kResultFalse; }
 
 private:
-    bool accepts(int32 index)
+    bool inPiece(int32 index)
     {
         int32 offset = 0;
         vst::ParamValue value = 0;
@@ -210,17 +218,18 @@ tresult process(vst::ProcessData& data, int32 preparedSize, bool doublePrecision
 
     EventView events;
     events.source = data.inputEvents;
+    ParameterChangesView changes;
+    changes.source = data.inputParameterChanges;
     const int32 pieceSize = std::max<int32>(preparedSize, 1);
     if (data.numSamples <= pieceSize)
     {
         vst::ProcessData whole = data;
         whole.inputEvents = data.inputEvents != nullptr ? &events : nullptr;
+        whole.inputParameterChanges = data.inputParameterChanges != nullptr ? &changes : nullptr;
         return processWithin(whole);
     }
 
     BusView inputs, outputs;
-    ParameterChangesView changes;
-    changes.source = data.inputParameterChanges;
     tresult result = Steinberg::kResultOk;
     for (int32 start = 0; start < data.numSamples && result == Steinberg::kResultOk; start += pieceSize)
     {

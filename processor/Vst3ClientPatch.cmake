@@ -73,15 +73,6 @@ kestavon_patch_client("the private data" 1
                 }
 ]==])
 
-kestavon_patch_client("host values that are not numbers" 1
-[==[    if (param.getValue() == newValue)
-        return;
-]==]
-[==[    // A host value that is not a number leaves the parameter as it is.
-    if (param.getValue() == newValue || ! std::isfinite (newValue))
-        return;
-]==])
-
 kestavon_patch_client("controller values that are not numbers" 2
 [==[        bool setNormalized (Vst::ParamValue v) override
         {

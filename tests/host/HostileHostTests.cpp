@@ -280,7 +280,8 @@ TEST(HostileHost, ParameterValuesThatAreNotNumbersAreIgnored)
     {
         SCOPED_TRACE(bad);
         ParameterChanges changes;
-        for (const char* title : { "Volume", "LFO Shape", "Scatter", "Low Pass Cutoff", "Bypass" })
+        // The client's own parameters too: bypass, and the controllers it turns into MIDI.
+        for (const char* title : { "Volume", "LFO Shape", "Scatter", "Low Pass Cutoff", "Bypass", "MIDI CC 0|1", "MIDI CC 0|129" })
             changes.add(plugin->parameterID(title), 0, bad);
         EXPECT_EQ(plugin->process(64, nullptr, &changes), Steinberg::kResultOk);
         plugin->controller->setParamNormalized(volume, bad);
