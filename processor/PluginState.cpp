@@ -168,11 +168,12 @@ void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInByt
 
         for (const auto& child : document)
         {
-            // A width that is not a finite number opens the editor at its default width.
+            // A width that is not a finite number, or one the window cannot open at, gives the
+            // default width.
             if (!child.hasType(sizeTag))
                 continue;
             const auto width = readStoredNumber(child[widthAttribute]);
-            editorWidth.store(width.has_value() && isFiniteFloat(*width) ? static_cast<float>(*width) : 0.0f);
+            restoreEditorWidth(width.has_value() ? *width : 0.0);
         }
 
         replaceParameterState(document);

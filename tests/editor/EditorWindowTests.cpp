@@ -667,6 +667,25 @@ TEST(EditorWindow, ReopensAtTheLastWidth)
     EXPECT_EQ(window->getHeight(), 789);
 }
 
+// A state holds the width in use: while the window is open that is the window's, whatever a state
+// restored meanwhile said.
+TEST(EditorWindow, StateRestoredWhileOpenKeepsTheWindowsWidth)
+{
+    OpenEditor window;
+    window->setSize(900, 789);
+    juce::MemoryBlock state;
+    processorWithWidth(600.0f)->getStateInformation(state);
+
+    window.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(window->getWidth(), 900);
+    EXPECT_EQ(window.processor->getEditorWidth(), 900.0f);
+    juce::MemoryBlock saved;
+    window.processor->getStateInformation(saved);
+    const auto document = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getChildByName("SIZE")->getStringAttribute("width"), "900");
+}
+
 //==============================================================================
 // Layout
 

@@ -176,6 +176,12 @@ TEST_F(PresetTest, StateRestoreRules)
           "Old", 5, 0, 0.0f, {}, {} },
         { "a kind given as a whole number with a point, a width with white space",
           stateDocument({ { "PRESET_TYPE", "preset_type", " 2.0 " }, { "SIZE", "width", " 750.5 " } }), "Old", 5, 2, 750.5f, {}, {} },
+        { "a negative width gives the default width",
+          stateDocument({ { "SIZE", "width", "-1" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "a width beyond the widest window gives the default width",
+          stateDocument({ { "SIZE", "width", "1e9" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "the narrowest window's width is kept", stateDocument({ { "SIZE", "width", "528" } }), "Old", 5, 3, 528.0f, {}, {} },
+        { "the widest window's width is kept", stateDocument({ { "SIZE", "width", "1056" } }), "Old", 5, 3, 1056.0f, {}, {} },
     };
 
     makeFolder("Old");
