@@ -255,12 +255,23 @@ TEST(Render, AnAudioRateFilterSweepStaysNearTheLevelOfASlowerOne)
     for (const int rate : { 400, 880 })
         EXPECT_LT(level[rate].rmsDb, level[20].rmsDb + 12.0) << rate << " Hz";
 
-    // The settings back to an ordinary note: it sounds as the same note does on a fresh engine.
+    // Once the sweep stops, the voice is back at its ordinary level within a tenth of a second.
+    auto stopped = makeSweptEngine(880);
+    stopped->noteOnPoly(48, 127);
+    renderLevel(*stopped, 44100);
+    stopped->setParameter(param::LFODEST_2, 0);
+    renderLevel(*stopped, 4410);
+    float settled = 0;
+    renderLevel(*stopped, 4410, &settled);
+    EXPECT_LT(settled, 100.0f);
+
+    // The note released during the sweep and the settings put back, the next ordinary note on
+    // the voice sounds as the same note does on a fresh engine.
     const auto ordinaryNote = [](SynthEngine& engine) {
         engine.setParameter(param::LFODEST_2, 0);
         engine.setParameter(param::FILTER_3, 0);
         engine.noteOnPoly(60, 100);
-        return renderLevel(engine, 4410);
+        return renderLevel(engine, 4410).peak;
     };
     auto swept = makeSweptEngine(880);
     swept->noteOnPoly(48, 127);
@@ -269,7 +280,8 @@ TEST(Render, AnAudioRateFilterSweepStaysNearTheLevelOfASlowerOne)
     renderLevel(*swept, 4410);
     ASSERT_FALSE(anyVoiceSounding(*swept));
     auto fresh = makeSweptEngine(880);
-    EXPECT_NEAR(ordinaryNote(*swept).peak, ordinaryNote(*fresh).peak, ordinaryNote(*fresh).peak * 0.1f);
+    const float usual = ordinaryNote(*fresh);
+    EXPECT_NEAR(ordinaryNote(*swept), usual, usual * 0.1f);
 }
 
 // Whatever state a voice's filters were left in, beyond any ordinary level (a stage that ran
