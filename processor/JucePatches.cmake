@@ -170,7 +170,7 @@ kestavon_patch_juce(kestavon_string "one walk sizes and writes a String of UTF-8
     static_assert (std::is_same<CharPointerType, CharPointer_UTF8>::value, "Strings hold UTF-8 here");
 
     static CharPointerType createFromUtf8 (const char* text, const char* end,
-                                           size_t maxChars = std::numeric_limits<size_t>::max())
+                                           size_t maxChars = kestavon::utf8::Text::unlimited)
     {
         const kestavon::utf8::Text source { text, end, maxChars, true };
         const auto size = kestavon::utf8::wellFormedCopySize (source);
@@ -235,7 +235,7 @@ kestavon_patch_juce(kestavon_string "appending UTF-8 bytes" 1
 [==[String& String::operator+= (const char* t)
 {
     // Appended as the well-formed copy a String made of the same bytes holds.
-    const kestavon::utf8::Text source { t, nullptr, std::numeric_limits<size_t>::max(), true };
+    const kestavon::utf8::Text source { t, nullptr, kestavon::utf8::Text::unlimited, true };
     const auto size = kestavon::utf8::wellFormedCopySize (source);
 
     if (! size.verbatim)

@@ -6,6 +6,7 @@
 // JucePatches.cmake) builds every String from UTF-8 bytes through wellFormedCopy below.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -64,37 +65,70 @@ constexpr Sequence sequenceAt(ByteAt&& byteAt, bool surrogates = false)
 // or after `maxCharacters` characters, whichever comes first.
 struct Text
 {
+    static constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+
     const char* text = nullptr;
     const char* end = nullptr;
-    std::size_t maxCharacters = std::numeric_limits<std::size_t>::max();
+    std::size_t maxCharacters = unlimited;
     bool surrogates = false;
 };
 
-// Calls emit(bytes, count) for each character of the well-formed copy of a text: its well-formed
-// sequences as they stand and U+FFFD for each ill-formed part. Returns how many of the text's
-// bytes it took.
+// Past the ASCII bytes (none of them zero) at p, eight at a time, while eight remain before end.
+inline const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080u, ones = 0x0101010101010101u;
+    for (std::uint64_t word = 0; end - p >= 8; p += 8)
+    {
+        std::memcpy(&word, p, sizeof(word));
+        if ((word & highBits) != 0 || ((word - ones) & highBits) != 0) // a byte of 0x80 or more, or a zero
+            break;
+    }
+    return p;
+}
+
+// Calls emit(bytes, count) for the pieces of the well-formed copy of a text in turn: runs of its
+// well-formed sequences as they stand, and U+FFFD for each ill-formed part. Returns how many of the
+// text's bytes it took.
 template <typename Emit>
-std::size_t forEachCharacter(const Text& source, Emit&& emit)
+std::size_t forEachPiece(const Text& source, Emit&& emit)
 {
     static constexpr unsigned char replacement[] = { 0xEF, 0xBF, 0xBD }; // U+FFFD
     const auto* const start = reinterpret_cast<const unsigned char*>(source.text);
-    const auto* const end = reinterpret_cast<const unsigned char*>(source.end);
     if (start == nullptr)
         return 0;
 
+    // Without a limit on characters the text's end is found first, and plain ASCII is passed over
+    // a word at a time.
+    const bool counted = source.maxCharacters != Text::unlimited;
+    const auto* end = reinterpret_cast<const unsigned char*>(source.end);
+    if (end == nullptr && !counted)
+        end = start + std::strlen(source.text);
+
     const auto* p = start;
-    for (std::size_t characters = 0; characters < source.maxCharacters && (end == nullptr || p < end) && *p != 0;
+    const auto* run = start; // the well-formed bytes from here to p are not emitted yet
+    for (std::size_t characters = 0; (!counted || characters < source.maxCharacters) && (end == nullptr || p < end) && *p != 0;
          ++characters)
     {
+        if (!counted)
+        {
+            p = skipAscii(p, end);
+            if (p == end || *p == 0)
+                break;
+        }
         const auto sequence = sequenceAt(
             [p, end](std::size_t i) -> unsigned { return end != nullptr && i >= static_cast<std::size_t>(end - p) ? 0 : p[i]; },
             source.surrogates);
-        if (sequence.wellFormed)
-            emit(p, sequence.length);
-        else
+        if (!sequence.wellFormed)
+        {
+            if (p != run)
+                emit(run, static_cast<std::size_t>(p - run));
             emit(replacement, sizeof(replacement));
+            run = p + sequence.length;
+        }
         p += sequence.length;
     }
+    if (p != run)
+        emit(run, static_cast<std::size_t>(p - run));
     return static_cast<std::size_t>(p - start);
 }
 
@@ -109,7 +143,7 @@ struct CopySize
 inline CopySize wellFormedCopySize(const Text& source)
 {
     CopySize size;
-    size.sourceBytes = forEachCharacter(source, [&size, &source](const unsigned char* bytes, std::size_t count) {
+    size.sourceBytes = forEachPiece(source, [&size, &source](const unsigned char* bytes, std::size_t count) {
         size.verbatim = size.verbatim && bytes == reinterpret_cast<const unsigned char*>(source.text) + size.bytes;
         size.bytes += count;
     });
@@ -126,7 +160,7 @@ inline void writeWellFormedCopy(const Text& source, const CopySize& size, char* 
         return;
     }
     std::size_t written = 0;
-    forEachCharacter({ source.text, source.text + size.sourceBytes, source.maxCharacters, source.surrogates },
+    forEachPiece({ source.text, source.text + size.sourceBytes, source.maxCharacters, source.surrogates },
                      [&](const unsigned char* bytes, std::size_t count) {
                          if (count > size.bytes - written)
                          {

@@ -74,6 +74,11 @@ TEST(Utf8Text, StringsFromUtf8BytesAreWellFormedAndKeepWellFormedTextAsItIs)
             EXPECT_EQ(way.make(bytes).toStdString(), text);
         }
 
+    // Text ends at its first zero, also when a size reaches beyond it.
+    const std::string zeroInside("0123456789\0" "abc", 14);
+    for (const auto& way : ways)
+        EXPECT_EQ(way.make(zeroInside).toStdString(), "0123456789") << way.how;
+
     // Appending keeps what is there; a limit counts an ill-formed part as one character; a size
     // that ends inside a character cuts it short.
     juce::String appended("Pad ");
