@@ -142,9 +142,10 @@ set_source_files_properties("${kestavon_client_copy}" PROPERTIES INCLUDE_DIRECTO
 #===================================================================================================
 # Why: JUCE 7.0.5 sizes a String's copy of UTF-8 text by decoding it and then copies the raw bytes,
 # so bytes that are not well-formed UTF-8 (a stray continuation byte, an overlong zero, a sequence
-# cut short) write past the end of the buffer; names read from a folder (JUCE's scan of the user's
-# font folders), environment variables and the X11 clipboard all arrive that way. Other ways in
-# kept such bytes as they were, and later steps through the text read past its end. Every target
+# cut short) write past the end of the buffer; names read from a folder (as JUCE's scan of the
+# user's font folders reads them) and environment variables arrive that way. Other ways in (a
+# range of bytes, as the X11 clipboard's text) kept such bytes as they were, and later steps
+# through the text (String::paddedLeft, for one) read past its end. Every target
 # that compiles juce_core (the plug-in, the render tool, the tests, the host test program) compiles
 # a copy of its unity file that takes a corrected copy of juce_String.cpp: there, every String
 # made of UTF-8 bytes is sized and written by one walk over them (WellFormedUtf8.h), with U+FFFD
@@ -153,6 +154,9 @@ set_source_files_properties("${kestavon_client_copy}" PROPERTIES INCLUDE_DIRECTO
 get_target_property(kestavon_core_sources juce_core INTERFACE_SOURCES)
 set(kestavon_core_unity "${kestavon_core_sources}")
 list(FILTER kestavon_core_unity INCLUDE REGEX "/juce_core\\.(cpp|mm)$")
+if(NOT kestavon_core_unity)
+    message(FATAL_ERROR "juce_core is not compiled from its unity file as in JUCE 7.0.5: ${kestavon_core_sources}")
+endif()
 list(GET kestavon_core_unity 0 kestavon_core_unity)
 get_filename_component(kestavon_core_dir "${kestavon_core_unity}" DIRECTORY)
 set(kestavon_core_copies "${CMAKE_BINARY_DIR}/juce_core_text")
