@@ -1,4 +1,5 @@
 #include "ExternalText.h"
+#include "WellFormedUtf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,60 +15,18 @@ namespace kestavon
 
 namespace
 {
-bool isContinuation(unsigned char byte)
+// Well-formed through to the last byte, without a zero.
+bool isWellFormedUtf8(const char* bytes, size_t size)
 {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The well-formed sequences of the Unicode standard: the second byte's range depends on the first
-// so that overlong forms, surrogates and code points above U+10FFFF are refused.
-bool isWellFormedUtf8(const unsigned char* bytes, size_t size)
-{
-    for (size_t i = 0; i < size;)
-    {
-        const unsigned char lead = bytes[i];
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        else
-            return false;
-
-        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k)
-            if (!isContinuation(bytes[i + k]))
-                return false;
-        i += length;
-    }
-    return true;
+    const auto copy = utf8::wellFormedCopySize({ bytes, bytes + size });
+    return copy.verbatim && copy.sourceBytes == size;
 }
 } // namespace
 
 std::optional<juce::String> textFromUtf8(const char* bytes, size_t size)
 {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())
-        || (size > 0 && (bytes == nullptr || !isWellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), size))))
+        || (size > 0 && (bytes == nullptr || !isWellFormedUtf8(bytes, size))))
         return std::nullopt;
     return juce::String::fromUTF8(bytes, static_cast<int>(size));
 }

@@ -9,10 +9,10 @@ namespace kestavon
 {
 
 // Text that comes from outside as bytes: names read from a folder, paths the system resolves,
-// environment variables, command-line arguments. JUCE's string constructors trust their input to
-// be well-formed (a name holding a lone 0x80 or an overlong C0 80 overflows the copy JUCE makes
-// of it), so such bytes become a juce::String only through these, which refuse anything that is
-// not well-formed: a stray or missing continuation byte, an overlong form, an encoded surrogate, a
+// environment variables, command-line arguments. A juce::String made of bytes that are not
+// well-formed holds U+FFFD in place of each bad part (see WellFormedUtf8.h), which names no file,
+// so such bytes become a juce::String only through these, which refuse anything that is not
+// well-formed: a stray or missing continuation byte, an overlong form, an encoded surrogate, a
 // code point above U+10FFFF, a zero. The refusal is total (no text in place of a bad byte): a name
 // is either the file's own name or none at all.
 

@@ -31,7 +31,7 @@ juce_add_plugin(Kestavon
     FORMATS ${KESTAVON_FORMATS})
 
 juce_generate_juce_header(Kestavon)
-include(${CMAKE_CURRENT_LIST_DIR}/Vst3ClientPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
 
 target_sources(Kestavon PRIVATE
     processor/PluginProcessor.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-// Compiled into our copy of JUCE's VST3 client (made by Vst3ClientPatch.cmake), in front of its
+// Compiled into our copy of JUCE's VST3 client (made by JucePatches.cmake), in front of its
 // process call: what the wrapper needs to survive a host that breaks the VST3 rules. JUCE's
 // wrapper trusts every process call to give the buffers it names and to fit the block size
 // prepared in setupProcessing (its scratch buffers are sized there), it copies every data event
