@@ -27,9 +27,9 @@ namespace
     constexpr const char* waveShapeHelp(int oscillator)
     {
         constexpr const char* texts[] = {
-            "Oscillator 1 Wave Shape: Selects a continuously varible vintage wave shape. (Sine, Triangle, Saw, Square, Pulse)",
-            "Oscillator 2 Wave Shape: Selects a continuously varible vintage wave shape. (Sine, Triangle, Saw, Square, Pulse)",
-            "Oscillator 3 Wave Shape: Selects a continuously varible vintage wave shape. (Sine, Triangle, Saw, Square, Pulse)",
+            "Oscillator 1 Wave Shape: Selects a continuously variable vintage wave shape. (Sine, Triangle, Saw, Square, Pulse)",
+            "Oscillator 2 Wave Shape: Selects a continuously variable vintage wave shape. (Sine, Triangle, Saw, Square, Pulse)",
+            "Oscillator 3 Wave Shape: Selects a continuously variable vintage wave shape. (Sine, Triangle, Saw, Square, Pulse)",
         };
         return texts[oscillator - 1];
     }

@@ -149,6 +149,7 @@ void KestavonAudioProcessorEditor::initialiseComponents()
 
     showOscilloscope();
     followLfoSettings();
+    followCurrentPreset();
 }
 
 void KestavonAudioProcessorEditor::followLfoSettings()
@@ -161,6 +162,13 @@ void KestavonAudioProcessorEditor::followLfoSettings()
     lfoDestinationFollower = std::make_unique<juce::ParameterAttachment>(
         *audioProcessor.apvts.getParameter(lfoDestinationSelectID),
         [this](float select) { nameFourthLfoDestination(&getLfoDestinationKnob(), &getLfoDestinationCaption(), select != 0.0f); });
+}
+
+void KestavonAudioProcessorEditor::followCurrentPreset()
+{
+    // A state restore (a host reopening its project or undoing) names the preset it brings back;
+    // a preset loaded from the window names its own.
+    currentPresetFollower = std::make_unique<StateReplacementFollower>(audioProcessor.apvts, [this] { refreshPresetButton(); });
 }
 
 void KestavonAudioProcessorEditor::setKnobColours(juce::Slider& knob)

@@ -8,6 +8,7 @@
 #include "LookAndFeel.h"
 #include "ScopeView.h"
 #include "SettingsOverlay.h"
+#include "StateReplacementFollower.h"
 #include "controls/ImageMenuButton.h"
 #include "controls/KnobSlider.h"
 #include "controls/LFOKnobSlider.h"
@@ -104,6 +105,7 @@ private:
     void applyLfoDestinationWording();
     void showLfoRateKnobFor(bool tempoSynced);
     void followLfoSettings();
+    void followCurrentPreset();
     void placeDialog(juce::Component& dialog);
     template <typename Dialog>
     void showPresetDialog(Dialog& dialog);
@@ -131,9 +133,11 @@ private:
     SaveNewDialog saveDialog;
 
     // Keep the rate knob and the fourth destination's caption in step with LFO_BPM and
-    // LFO_SELECT; declared last so that they stop before anything they touch goes.
+    // LFO_SELECT, and the preset-name button with the current preset; declared last so that they
+    // stop before anything they touch goes.
     std::unique_ptr<juce::ParameterAttachment> lfoTempoModeFollower;
     std::unique_ptr<juce::ParameterAttachment> lfoDestinationFollower;
+    std::unique_ptr<kestavon::editor::StateReplacementFollower> currentPresetFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestavonAudioProcessorEditor)
 };

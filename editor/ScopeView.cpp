@@ -15,7 +15,7 @@ struct ScopeControlEntry
 const ScopeControlEntry scopeControls[Oscilloscope::numControls] = {
     { "H SCALE", "H_SCALE", "Horizontal Scale: Adjusts width of the Oscilloscope's view." },
     { "V SCALE", "V_SCALE", "Vertical Scale: Adjusts height of the Oscilloscope's view." },
-    { "TRIG LEVEL", "TRIGGER_LEVEL", "Trigger Level: Adjusts vertical tigger level to stabilize the waveform." },
+    { "TRIG LEVEL", "TRIGGER_LEVEL", "Trigger Level: Adjusts vertical trigger level to stabilize the waveform." },
     { "TRIG POS", "TRIGGER_POS", "Trigger Position: Adjusts horizontal trigger position in the Oscilloscope's view." },
 };
 

@@ -11,37 +11,28 @@ namespace kestavon
 
 namespace
 {
-// The four coefficients of a stage (a2 equals a0).
+// The four coefficients of a stage (a2 equals a0), and the discriminant of its designed poles.
 struct Coefficients
 {
-    float a0, a1, b1, b2;
+    float a0, a1, b1, b2, d;
 };
-
-struct CookbookTerms
-{
-    double beta, gamma;
-};
-
-inline CookbookTerms cookbookTerms(double angle, double alpha) noexcept
-{
-    const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
-    return { beta, (beta + 0.5) * filterCosine(angle) };
-}
 
 inline Coefficients lowPassCoefficients(double angle, double alpha) noexcept
 {
-    const auto [beta, gamma] = cookbookTerms(angle, alpha);
+    const CookbookTerms terms = cookbookTerms(angle, alpha);
+    const auto [beta, gamma] = terms;
     const double gain = beta + 0.5 - gamma;
     return { static_cast<float>(gain * 0.5), static_cast<float>(gain), static_cast<float>(-2.0 * gamma),
-             static_cast<float>(2.0 * beta) };
+             static_cast<float>(2.0 * beta), poleDiscriminant(terms) };
 }
 
 inline Coefficients highPassCoefficients(double angle, double alpha) noexcept
 {
-    const auto [beta, gamma] = cookbookTerms(angle, alpha);
+    const CookbookTerms terms = cookbookTerms(angle, alpha);
+    const auto [beta, gamma] = terms;
     const double half = (gamma + beta) * 0.25 + 0.125;
     return { static_cast<float>(half * 2.0), static_cast<float>(-4.0 * half), static_cast<float>(-2.0 * gamma),
-             static_cast<float>(2.0 * beta) };
+             static_cast<float>(2.0 * beta), poleDiscriminant(terms) };
 }
 
 // The octave terms that two selector values route to the low-pass (1), high-pass (2) or both (3).
@@ -91,6 +82,8 @@ void prepareFilterInputs(FilterInputs& in, const SynthEngine& engine, float effe
 {
     const float* stored = engine.snapshot;
     in.sampleRate = engine.sampleRate();
+    in.allowanceRecovery = 1.0f - filterAllowanceRecovery * 0.6931472f / in.sampleRate;
+    in.isolatedStep = filterIsolatedStepSpacing * in.sampleRate;
     float depth = effectiveModAmount * 0.01f;
     if (stored[param::AFTERTOUCH_1] == 4.0f)
         depth += engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
@@ -163,21 +156,61 @@ KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const FilterInputs& in, 
         F.cutoff[l] = std::max(std::min(F.cutoff[l], maximum), 20.0f);
 }
 
-// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l; the history
-// moves on in the lanes of sounding voices only. A stage whose output leaves filterStageLimit
-// (or is not a number) has run away: it is cleared and gives silence for this one sample, and
-// starts afresh from the next.
+// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l, over the output
+// history scaled by scale (1 unless a step of the coefficients met the stage's allowance); the
+// state moves on in the lanes of sounding voices only. A stage whose output leaves
+// filterStageLimit (or is not a number) has run away: it is cleared and gives silence for this
+// one sample, and starts afresh from the next.
 template <typename Shape>
-inline float runLane(float a0, float a1, float b1, float b2, float x, BiquadLanes& h, int l, const int32_t* live) noexcept
+inline float runLane(float a0, float a1, float b1, float b2, float d, float x, float scale, float taken,
+                     float unsettled, BiquadLanes& h, int l, const int32_t* live) noexcept
 {
-    const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l], y2 = h.y2[l];
+    const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l] * scale, y2 = h.y2[l] * scale;
     const float y = a0 * x + a1 * x1 + a0 * x2 - b1 * y1 - b2 * y2;
     const bool held = std::fabs(y) <= filterStageLimit;
-    h.x2[l] = laneState<Shape>(held ? x1 : 0.0f, x2, live[l]);
-    h.x1[l] = laneState<Shape>(held ? x : 0.0f, x1, live[l]);
-    h.y2[l] = laneState<Shape>(held ? y1 : 0.0f, y2, live[l]);
-    h.y1[l] = laneState<Shape>(held ? y : 0.0f, y1, live[l]);
+    h.x2[l] = laneState<Shape>(held ? x1 : 0.0f, h.x2[l], live[l]);
+    h.x1[l] = laneState<Shape>(held ? x : 0.0f, h.x1[l], live[l]);
+    h.y2[l] = laneState<Shape>(held ? y1 : 0.0f, h.y2[l], live[l]);
+    h.y1[l] = laneState<Shape>(held ? y : 0.0f, h.y1[l], live[l]);
+    h.b1[l] = laneState<Shape>(b1, h.b1[l], live[l]);
+    h.b2[l] = laneState<Shape>(b2, h.b2[l], live[l]);
+    h.d[l] = laneState<Shape>(d, h.d[l], live[l]);
+    h.taken[l] = laneState<Shape>(taken, h.taken[l], live[l]);
+    h.unsettled[l] = laneState<Shape>(unsettled, h.unsettled[l], live[l]);
     return held ? y : 0.0f;
+}
+
+// One stage in every lane, in place on signal: the energy its history gains from this
+// sample's change of coefficients, the steps drawn on the allowance (for the few lanes that
+// take one), then the stage itself.
+template <typename Shape>
+KESTAVON_ALWAYS_INLINE void runStageLanes(const BiquadCoefficientLanes& k, float* signal, BiquadLanes& h,
+                                          const FilterInputs& in, const SoundingVoices& sounding) noexcept
+{
+    constexpr int lanes = Shape::lanes;
+    alignas(32) LaneFloats taken, unsettled, scale;
+    alignas(32) LaneInts step;
+    const float recovery = in.allowanceRecovery;
+    int32_t anyStep = 0;
+    for (int l = 0; l < lanes; ++l)
+    {
+        taken[l] = recoverAllowance(h.taken[l], recovery);
+        unsettled[l] = settle(h.unsettled[l]);
+        scale[l] = 1.0f;
+        step[l] = energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]).step ? 1 : 0;
+        anyStep |= step[l] & sounding.live[l];
+    }
+    if (anyStep != 0)
+        for (int i = 0; i < sounding.count; ++i)
+        {
+            const int l = sounding.voice[i];
+            if (step[l] != 0)
+                scale[l] = takeEnergyStep(energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]),
+                                          taken[l], unsettled[l], in.isolatedStep);
+        }
+    for (int l = 0; l < lanes; ++l)
+        signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], k.d[l], signal[l], scale[l], taken[l],
+                                   unsettled[l], h, l, sounding.live);
 }
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's
@@ -211,9 +244,9 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, 
         k.a1[l] = c.a1;
         k.b1[l] = c.b1;
         k.b2[l] = c.b2;
+        k.d[l] = c.d;
     }
-    for (int l = 0; l < lanes; ++l)
-        F.signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], state, l, sounding.live);
+    runStageLanes<Shape>(k, F.signal, state, in, sounding);
 }
 } // namespace
 
@@ -224,9 +257,7 @@ void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& 
         auto& k = F.lowPass;
         filterLanes<Shape>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
         if (in.twoStageLowPass)
-            for (int l = 0; l < Shape::lanes; ++l)
-                F.signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], F.signal[l], F.lowPassStage2, l,
-                                             sounding.live);
+            runStageLanes<Shape>(k, F.signal, F.lowPassStage2, in, sounding);
     });
 }
 
@@ -243,6 +274,20 @@ void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
     F.lfo[lane] = voice.lfo.output;
     F.lfoRate[lane] = voice.parentEngine->lfoRate;
     F.tracking[lane] = voice.oscillators[0].frequency;
+}
+
+void startFilterNote(SynthVoice& voice) noexcept
+{
+    const int l = voice.lane();
+    auto& F = voice.parentEngine->voiceLanes.filters;
+    for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+    {
+        const bool ordinary = std::fabs(h->x1[l]) <= filterNoteStartLimit && std::fabs(h->x2[l]) <= filterNoteStartLimit
+                           && std::fabs(h->y1[l]) <= filterNoteStartLimit && std::fabs(h->y2[l]) <= filterNoteStartLimit;
+        if (!ordinary)
+            h->x1[l] = h->x2[l] = h->y1[l] = h->y2[l] = 0.0f;
+        h->b1[l] = h->b2[l] = h->d[l] = 0.0f;
+    }
 }
 
 void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept

@@ -5,6 +5,7 @@
 // modulation every sample; and the biquad record the delay's output filters use. One voice's
 // formula is written out in VoiceReference.h.
 
+#include "FastMath.h"
 #include "Lanes.h"
 
 #include <cmath>
@@ -47,6 +48,34 @@ struct Biquad
     void setHighPass(double angle, double alpha) noexcept;
 };
 
+// The terms both cookbook filters share: beta = 0.5 (1 - alpha) / (1 + alpha) and gamma =
+// (beta + 0.5) cos(angle), which give b1 = -2 gamma and b2 = 2 beta.
+struct CookbookTerms
+{
+    double beta, gamma;
+};
+
+inline CookbookTerms cookbookTerms(double angle, double alpha) noexcept
+{
+    const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
+    return { beta, (beta + 0.5) * filterCosine(angle) };
+}
+
+// d = 4 b2 - b1^2 of the designed poles r e^(+-i phi) (d = 4 r^2 sin^2 phi), where they ring:
+// where their angle is well above their damping per sample (sin phi > 2 (1 - r), about Q > 1);
+// else 0. A pair short of that (resonance below about 20, and resonance 0 near the top, where
+// the polynomial cosine bends the poles apart) holds too little to be fed by steps of its
+// coefficients, and near d = 0 the energy measure below would be swayed by the least change.
+// From the coefficients before they are rounded to single precision, which moves b1^2 by about
+// 5e-7, near 20 Hz a good part of d.
+inline float poleDiscriminant(const CookbookTerms& t) noexcept
+{
+    const double b2 = 2.0 * t.beta;
+    const double d = 4.0 * b2 - 4.0 * t.gamma * t.gamma;
+    const double damping = 1.0 - b2; // about 2 (1 - r)
+    return d > 4.0 * b2 * (damping * damping) ? static_cast<float>(d) : 0.0f;
+}
+
 // The highest cutoffs of the voice filters, and the share of the sample rate that no cutoff
 // passes either. The share is the low-pass ceiling's at 44.1 kHz (0.907 of half the rate), so
 // from 44.1 kHz up the ceilings stand as they are; below it a ceiling would come near or pass
@@ -57,10 +86,95 @@ constexpr float cutoffRateShare = 0.4536f;
 
 // The largest output a voice filter stage keeps. Every coefficient set the filters make is
 // stable, and the loudest resonance a held patch drives (both resonances full, the two
-// low-pass stages and the high-pass on one harmonic) stays near 7000; but cutoff and resonance
-// moving fast and far (an audio-rate LFO on a resonant filter) can pump a stage past any bound.
-// Beyond this one the stage has run away.
+// low-pass stages and the high-pass on one harmonic) stays near 7000. Beyond this bound the
+// stage has run away: it is cleared.
 constexpr float filterStageLimit = 65536.0f;
+
+// Energy that a change of coefficients puts into a stage.
+//
+// A stage keeps its last inputs and outputs as its state, and new coefficients read that
+// history as their own. Where a resonant stage moves far in one sample, its history means more
+// to the new coefficients than it did to the old ones: a fast swing near the top of the range
+// is, to a low cutoff, a steep slope that its resonance carries on as a ramp, and a high level
+// left there rings when the cutoff flies back up. A sweep over the whole range at an audio rate
+// does this every cycle, faster than the resonance dies away, and the stage grows until it
+// runs away.
+//
+// So every stage measures the energy of its history (the output pair y1, y2) as a resonator
+// with its feedback coefficients holds it: with d = 4 b2 - b1^2 > 0 (a ringing pair of poles,
+// d from the designed poles: poleDiscriminant), E = b2 ((2 y1 + b1 y2)^2 / d + y2^2), which
+// falls by the factor b2 in each sample that nothing drives the stage. A change of
+// coefficients that multiplies E by at most filterFreeEnergyStep costs nothing: slow and
+// ordinary modulation never goes beyond it. A larger one is a step. A step at least
+// filterIsolatedStepSpacing after the stage's last one is left alone too: each jump of a square
+// LFO up to 25 Hz or of a ramp or random one up to 50 Hz, the first step of a fast envelope (a
+// note start is no step at all: startFilterNote). Steps closer together draw on the stage's
+// allowance: together they may multiply the energy by at most filterEnergyAllowance, which
+// recovers by filterAllowanceRecovery doublings a second; a step beyond what is left scales
+// the history down so that it adds only that much. The recovery stays below the energy decay
+// of the slowest-dying resonance (20 Hz at the highest resonance, about 10 doublings a
+// second), so steps in quick succession cannot feed a stage faster than it dies away.
+constexpr float filterFreeEnergyStep = 1.25f;
+constexpr float filterIsolatedStepSpacing = 0.02f; // seconds
+constexpr double filterEnergyAllowance = 4096.0;   // 2^12: 36 dB
+constexpr float filterAllowanceRecovery = 8.0f;    // doublings a second
+
+// The energy a change of feedback coefficients from (b1Was, b2Was, dWas) to (b1, b2, d) gives
+// the history (y1, y2), before and after, each scaled by the same positive factor (dWas d). A
+// change counts as a step when both pairs of poles ring (d > 0) and the energy grows by more
+// than filterFreeEnergyStep. Single precision serves: where 2 y1 + b1 y2 is a small difference
+// of large terms (a slowly moving history at a low cutoff) the y2^2 term outweighs it.
+struct EnergyChange
+{
+    float before = 0, after = 0;
+    bool step = false;
+};
+
+inline EnergyChange energyChange(float b1Was, float b2Was, float dWas, float b1, float b2, float d, float y1,
+                                 float y2) noexcept
+{
+    const float uWas = 2.0f * y1 + b1Was * y2, uNow = 2.0f * y1 + b1 * y2;
+    const float y2y2 = y2 * y2;
+    EnergyChange c;
+    c.before = b2Was * (uWas * uWas + dWas * y2y2) * d;
+    c.after = b2 * (uNow * uNow + d * y2y2) * dWas;
+    c.step = dWas > 0.0f && d > 0.0f && c.after > filterFreeEnergyStep * c.before;
+    return c;
+}
+
+// A step of a stage's coefficients. taken is the energy factor the stage has taken from steps
+// (1 when rested, up to filterEnergyAllowance), unsettled the samples left before a step counts
+// as isolated again (isolatedStep after each step). Returns the factor that scales the history:
+// 1 for an isolated step and while the allowance covers the step.
+inline float takeEnergyStep(const EnergyChange& c, float& taken, float& unsettled, float isolatedStep) noexcept
+{
+    const bool isolated = unsettled <= 0.0f;
+    unsettled = isolatedStep;
+    if (isolated)
+        return 1.0f;
+    const double total = static_cast<double>(taken) * (static_cast<double>(c.after) / static_cast<double>(c.before));
+    if (total <= filterEnergyAllowance)
+    {
+        taken = static_cast<float>(total);
+        return 1.0f;
+    }
+    taken = static_cast<float>(filterEnergyAllowance);
+    return static_cast<float>(std::sqrt(filterEnergyAllowance / total));
+}
+
+// In every sample, what a stage has taken from steps recovers toward 1 (from 0, the state of a
+// stage that has never run, it starts rested), and the time since its last step grows.
+inline float recoverAllowance(float taken, float recovery) noexcept
+{
+    const float recovered = taken * recovery;
+    return recovered > 1.0f ? recovered : 1.0f;
+}
+
+inline float settle(float unsettled) noexcept
+{
+    const float left = unsettled - 1.0f;
+    return left > 0.0f ? left : 0.0f;
+}
 
 // Angle of a frequency at a sample rate, 2 pi f / rate folded into [0, pi). A cutoff of
 // exactly half (or a multiple of) the rate would fold to 0 and put both poles on the unit
@@ -95,6 +209,8 @@ struct FilterInputs
     };
     Filter lowPass, highPass;
     float sampleRate = 44100.0f;
+    float allowanceRecovery = 1; // per sample: what a stage has taken from steps shrinks by this
+    float isolatedStep = 0;      // filterIsolatedStepSpacing in samples
     float depth = 0;             // modulation depth as the filters see it
     float lfoAmount = 0;         // LFODEST_2
     float velocityOctaves = 0;   // VELOCITY_2 x lastVelocity x 0.001
@@ -104,29 +220,39 @@ struct FilterInputs
     bool highPassOn = false;
 };
 
-// One filter stage's history in every lane.
+// One filter stage's state in every lane: its history, the feedback coefficients and pole
+// discriminant it was made with (0 before the stage first runs), the energy factor it has
+// taken from steps of its coefficients (0 or 1: rested) and the samples left before a step
+// counts as isolated.
 struct BiquadLanes
 {
     alignas(32) float x1[maxVoiceLanes] = {};
     alignas(32) float x2[maxVoiceLanes] = {};
     alignas(32) float y1[maxVoiceLanes] = {};
     alignas(32) float y2[maxVoiceLanes] = {};
+    alignas(32) float b1[maxVoiceLanes] = {};
+    alignas(32) float b2[maxVoiceLanes] = {};
+    alignas(32) float d[maxVoiceLanes] = {};
+    alignas(32) float taken[maxVoiceLanes] = {};
+    alignas(32) float unsettled[maxVoiceLanes] = {};
 
-    // Exchanges the history of two lanes.
+    // Exchanges the state of two lanes.
     void swapState(int a, int b) noexcept
     {
-        for (auto* state : { &x1, &x2, &y1, &y2 })
+        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled })
             swapLanes(*state, a, b);
     }
 };
 
-// One filter's coefficients in every lane (a2 equals a0), made afresh every sample.
+// One filter's coefficients in every lane (a2 equals a0) and the discriminant of its designed
+// poles, made afresh every sample.
 struct BiquadCoefficientLanes
 {
     alignas(32) float a0[maxVoiceLanes] = {};
     alignas(32) float a1[maxVoiceLanes] = {};
     alignas(32) float b1[maxVoiceLanes] = {};
     alignas(32) float b2[maxVoiceLanes] = {};
+    alignas(32) float d[maxVoiceLanes] = {};
 };
 
 // The filters of every voice, lane v being voice v: their state, what the voice step hands
@@ -168,6 +294,15 @@ void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& lanes) noexc
 void trackingLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
 void lowPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
 void highPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
+
+// ---- note starts (audio thread) ----
+
+// A voice's filters go on from the state its last note left, as the new note's coefficients
+// read it; their first change of coefficients in the note is not a step. A stage whose history
+// has run away (beyond filterNoteStartLimit, far above what any patch drives, or not a number)
+// is cleared instead: no note starts from it.
+constexpr float filterNoteStartLimit = filterStageLimit / 8.0f;
+void startFilterNote(SynthVoice& voice) noexcept;
 
 // ---- one voice's filters on their own ----
 // Each works out its inputs from the stored values as they are now and the engine's own

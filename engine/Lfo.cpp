@@ -15,7 +15,11 @@ float tempoLockedLfoRate(float beatsPerSecond, float storedDivision, float store
     const float division = std::ldexp(1.0f, index - 7);
     const int mode = static_cast<int>(storedLockMode);
     const float factor = mode == 2 ? 1.5f : (mode == 3 ? 0.6666667f : 1.0f);
-    return beatsPerSecond * division * factor;
+    // Whatever tempo the host reports, the rate stays within the free rate's range; a tempo that
+    // is not a number gives no rate (the rate in use stays).
+    const float rate = beatsPerSecond * division * factor;
+    const auto range = engineRanges[param::LFO_3];
+    return rate > range.maximum ? range.maximum : (rate < range.minimum ? range.minimum : rate);
 }
 
 void prepareLfoInputs(LfoInputs& in, const SynthEngine& engine) noexcept

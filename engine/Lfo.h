@@ -35,8 +35,8 @@ inline bool isOneShotLfoShape(float storedShape) noexcept
 }
 
 // LFO rate in Hz locked to the host tempo: beatsPerSecond x 2^(division - 7) x the factor of
-// the lock mode (1 straight, 2 dotted = x1.5, 3 triplet = x2/3). Division 0 to 13 runs from
-// one cycle per 128 beats to 64 cycles per beat.
+// the lock mode (1 straight, 2 dotted = x1.5, 3 triplet = x2/3), held within the free rate's
+// range (0 to 880 Hz). Division 0 to 13 runs from one cycle per 128 beats to 64 cycles per beat.
 float tempoLockedLfoRate(float beatsPerSecond, float storedDivision, float storedLockMode) noexcept;
 
 // The LFO's part of a voice record.

@@ -92,7 +92,9 @@ public:
     // nothing, but their releases count. In the mono and legato modes the held keys stack up,
     // newest on top, and releasing the sounding key returns to the one below it. A key released
     // in the block it was pressed in would end before its first sample: its release waits for
-    // the next block start.
+    // the next block start, unless a later key of the block takes its voice over first (in the
+    // mono modes every key does; in poly the same key again), which ends it where the events
+    // put it.
     void noteOn(int note, int velocity) noexcept;
     void noteOff(int note) noexcept;
 
@@ -244,13 +246,14 @@ private:
     uint32_t applyRequests(uint32_t which) noexcept;
     void releaseKey(int note) noexcept;
     void pushHeldNote(int note, int velocity) noexcept;
+    void releaseWaitingNoteOffs() noexcept;
     void releaseDeferredNoteOffs() noexcept;
     void copyStoredValues() noexcept;
 
     void request(uint32_t what) noexcept { pendingRequests.fetch_or(what, std::memory_order_release); }
 
-    // A note-off whose note-on came in the same block waits for the start of the next block,
-    // in arrival order.
+    // A note-off whose note-on came in the same block waits, in arrival order, for the start of
+    // the next block or for a later note-on of the block that takes its voice over.
     struct DeferredNoteOffs
     {
         bool startedThisBlock[128] = {};

@@ -241,10 +241,13 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
 
 // ---- filters ----
 
-// The input and output history of one filter stage.
+// The state of one filter stage: its input and output history, the feedback coefficients and
+// pole discriminant it was made with, the energy factor it has taken from steps of its
+// coefficients and the samples left before a step counts as isolated (Filter.h).
 struct BiquadHistory
 {
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float b1 = 0, b2 = 0, d = 0, taken = 0, unsettled = 0;
 };
 
 // What the voice hands its filters for this sample.
@@ -282,49 +285,73 @@ inline float cutoff(const FilterInputs& in, const FilterInputs::Filter& f, const
     return std::max(std::min(std::pow(2.0f, exponent), f.maximum), 20.0f);
 }
 
-// One biquad stage over its history. A stage whose output leaves filterStageLimit (or is not
-// a number) has run away: it is cleared and gives silence for this sample.
-inline float runStage(const Biquad& k, float x, BiquadHistory& h)
+// One biquad stage over its history. First the energy the change of coefficients gives the
+// history: a step beyond filterFreeEnergyStep soon after the stage's last one draws on its
+// allowance, which recovers a little every sample, and what the allowance does not cover is
+// taken off the output history (Filter.h). A stage whose output leaves filterStageLimit (or is
+// not a number) has run away: its history is cleared and it gives silence for this sample.
+inline float runStage(const Biquad& k, float d, float x, BiquadHistory& h, const FilterInputs& in)
 {
-    const float y = k.a0 * x + k.a1 * h.x1 + k.a2 * h.x2 - k.b1 * h.y1 - k.b2 * h.y2;
+    float taken = recoverAllowance(h.taken, in.allowanceRecovery);
+    float unsettled = settle(h.unsettled);
+    float scale = 1.0f;
+    const EnergyChange change = energyChange(h.b1, h.b2, h.d, k.b1, k.b2, d, h.y1, h.y2);
+    if (change.step)
+        scale = takeEnergyStep(change, taken, unsettled, in.isolatedStep);
+    const float y1 = h.y1 * scale, y2 = h.y2 * scale;
+    h.b1 = k.b1;
+    h.b2 = k.b2;
+    h.d = d;
+    h.taken = taken;
+    h.unsettled = unsettled;
+
+    const float y = k.a0 * x + k.a1 * h.x1 + k.a2 * h.x2 - k.b1 * y1 - k.b2 * y2;
     if (!(std::fabs(y) <= filterStageLimit))
     {
-        h = {};
+        h.x1 = h.x2 = h.y1 = h.y2 = 0.0f;
         return 0.0f;
     }
     h.x2 = h.x1;
     h.x1 = x;
-    h.y2 = h.y1;
+    h.y2 = y1;
     h.y1 = y;
     return y;
 }
 
 // The coefficients of a filter at a cutoff, from the cookbook with the filters' polynomial
-// sine and cosine.
-inline Biquad coefficients(const FilterInputs& in, const FilterInputs::Filter& f, float cutoffHz, bool lowPass)
+// sine and cosine, and the discriminant of the designed poles.
+struct StageCoefficients
+{
+    Biquad k;
+    float d = 0;
+};
+
+inline StageCoefficients coefficients(const FilterInputs& in, const FilterInputs::Filter& f, float cutoffHz, bool lowPass)
 {
     const double angle = filterAngle(cutoffHz, in.sampleRate);
     const double alpha = filterSine(angle) * static_cast<double>(f.inverseQ) * 0.5;
-    Biquad k;
+    StageCoefficients c;
     if (lowPass)
-        k.setLowPass(angle, alpha);
+        c.k.setLowPass(angle, alpha);
     else
-        k.setHighPass(angle, alpha);
-    return k;
+        c.k.setHighPass(angle, alpha);
+    c.d = poleDiscriminant(cookbookTerms(angle, alpha));
+    return c;
 }
 
 // The low-pass on x: one stage, or two on the same coefficients in 24 dB mode.
 inline float lowPass(float x, const FilterInputs& in, const FilterStep& step, BiquadHistory& stage1,
                      BiquadHistory& stage2)
 {
-    const Biquad k = coefficients(in, in.lowPass, cutoff(in, in.lowPass, step), true);
-    const float y = runStage(k, x, stage1);
-    return in.twoStageLowPass ? runStage(k, y, stage2) : y;
+    const StageCoefficients c = coefficients(in, in.lowPass, cutoff(in, in.lowPass, step), true);
+    const float y = runStage(c.k, c.d, x, stage1, in);
+    return in.twoStageLowPass ? runStage(c.k, c.d, y, stage2, in) : y;
 }
 
 inline float highPass(float x, const FilterInputs& in, const FilterStep& step, BiquadHistory& stage)
 {
-    return runStage(coefficients(in, in.highPass, cutoff(in, in.highPass, step), false), x, stage);
+    const StageCoefficients c = coefficients(in, in.highPass, cutoff(in, in.highPass, step), false);
+    return runStage(c.k, c.d, x, stage, in);
 }
 
 } // namespace kestavon::reference

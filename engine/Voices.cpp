@@ -28,9 +28,11 @@ bool playsKey(const SynthVoice& voice, float note) noexcept
     return voice.isSounding() && static_cast<float>(voice.key) == note;
 }
 
-// What every note start ends with: a new stereo position and the LFO start delay.
+// What every note start ends with: a new stereo position, the LFO start delay and the filters'
+// state made fit for a new note.
 void startNoteTail(SynthVoice& voice) noexcept
 {
+    startFilterNote(voice);
     randomizeScatterPan(voice);
     voice.lfo.delayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate();
 }
@@ -210,11 +212,19 @@ void SynthEngine::noteOn(int note, int velocity) noexcept
     if (note < lowestKey || note > highestKey)
         return;
 
-    // The key was pressed and released earlier in this block: that note ends here, before the
-    // key starts again, as the events came.
     auto& deferred = deferredNoteOffs;
-    if (deferred.waiting[note])
+    const bool poly = stored(param::MODE) < 1.0f;
+    if (!poly)
     {
+        // Every key of the mono modes takes over voice 0, so a short note earlier in this block
+        // has sounded as long as it can: its release acts now, in order, and the new key finds
+        // the held keys and the voice as the events left them.
+        releaseWaitingNoteOffs();
+    }
+    else if (deferred.waiting[note])
+    {
+        // The key was pressed and released earlier in this block: that note ends here, before
+        // the key starts again, as the events came.
         int32_t* const last = deferred.keys + deferred.count;
         int32_t* const at = std::find(deferred.keys, last, note);
         std::copy(at + 1, last, at);
@@ -224,7 +234,7 @@ void SynthEngine::noteOn(int note, int velocity) noexcept
     }
     deferred.startedThisBlock[note] = true;
 
-    if (stored(param::MODE) < 1.0f)
+    if (poly)
     {
         noteOnPoly(static_cast<float>(note), static_cast<float>(velocity));
     }
@@ -256,7 +266,7 @@ void SynthEngine::noteOff(int note) noexcept
     }
 }
 
-void SynthEngine::releaseDeferredNoteOffs() noexcept
+void SynthEngine::releaseWaitingNoteOffs() noexcept
 {
     auto& deferred = deferredNoteOffs;
     for (int i = 0; i < deferred.count; ++i)
@@ -265,6 +275,12 @@ void SynthEngine::releaseDeferredNoteOffs() noexcept
         releaseKey(deferred.keys[i]);
     }
     deferred.count = 0;
+}
+
+void SynthEngine::releaseDeferredNoteOffs() noexcept
+{
+    releaseWaitingNoteOffs();
+    auto& deferred = deferredNoteOffs;
     std::fill(std::begin(deferred.startedThisBlock), std::end(deferred.startedThisBlock), false);
 }
 

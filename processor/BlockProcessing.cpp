@@ -53,6 +53,16 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     engine.renderBlock(left, right, buffer.getNumSamples());
 }
 
+// The host's bypass. This plug-in has no bypass parameter of its own, so hosts switch the one the
+// plug-in client adds, and JUCE's default would drop the block's MIDI: a note released while
+// bypassed would sound on afterwards. The engine goes on hearing and playing every note; only
+// the output is silent.
+void KestavonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock(buffer, midi);
+    buffer.clear();
+}
+
 void KestavonAudioProcessor::updateHostTempo()
 {
     // Without a play head the tempo of the previous block stands.

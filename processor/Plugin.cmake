@@ -31,6 +31,7 @@ juce_add_plugin(Kestavon
     FORMATS ${KESTAVON_FORMATS})
 
 juce_generate_juce_header(Kestavon)
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
 
 target_sources(Kestavon PRIVATE
     processor/PluginProcessor.cpp
@@ -42,6 +43,8 @@ target_sources(Kestavon PRIVATE
     processor/PluginState.cpp
     processor/UntrustedXml.cpp
     processor/NumberText.cpp
+    processor/ExternalText.cpp
+    processor/FileReplacement.cpp
     editor/ColourTheme.cpp
     editor/LookAndFeel.cpp
     editor/controls/ControlSupport.cpp

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "EditorGeometry.h"
 #include "PluginEditor.h"
 
 using namespace kestavon;
@@ -38,6 +39,15 @@ bool KestavonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
 {
     const auto output = layouts.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+void KestavonAudioProcessor::restoreEditorWidth(double width)
+{
+    namespace g = kestavon::editor::geometry;
+    if (getActiveEditor() != nullptr)
+        return;
+    const bool opensAtIt = width >= g::minimumWidth && width <= g::designWidth;
+    editorWidth.store(opensAtIt ? static_cast<float>(width) : 0.0f);
 }
 
 void KestavonAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)

@@ -23,6 +23,8 @@ public:
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -53,6 +55,9 @@ public:
     void setPresetName(juce::String name);
     float getEditorWidth() const { return editorWidth.load(); }
     void setEditorWidth(float width) { editorWidth.store(width); }
+    // A width from a restored state: kept when the editor can open at it, else 0 (its default
+    // width); while the window is open its own width stays the one in use.
+    void restoreEditorWidth(double width);
     juce::StringArray getPresetPath() const;
     juce::StringArray getSelectedPresetPath() const;
 

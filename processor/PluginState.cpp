@@ -31,6 +31,15 @@ bool isFiniteFloat(double number)
     return std::isfinite(number) && std::abs(number) <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
+// A whole number that fits an int, read strictly; 0 (as when it is missing) for anything else.
+int storedInteger(const juce::var& value)
+{
+    const auto number = readStoredNumber(value);
+    const bool whole = number.has_value() && std::trunc(*number) == *number
+                       && std::abs(*number) <= static_cast<double>(std::numeric_limits<int>::max());
+    return whole ? static_cast<int>(*number) : 0;
+}
+
 // A path restored from outside is kept only when every element can name a folder below the root.
 juce::StringArray plainPathOrRoot(const juce::String& text)
 {
@@ -54,18 +63,18 @@ juce::String firstNonEmpty(const juce::ValueTree& document, const juce::Identifi
 } // namespace
 
 // Every parameter gets a finite value from its PARAM child in the document and from nothing else:
-// a missing child or a value that is not a finite number gives the parameter's default, so a short
-// or damaged document can neither keep stale values nor push NaN or infinity into the engine. Each
-// value is written back as the value the parameter will hold (limited to its range, on its steps,
-// as its normalised float gives it back), so that the tree and every state saved from it say
-// exactly what the parameter holds and a restored state saves again unchanged.
+// a missing child, or a value that is not a finite decimal number ("5abc", "12,5", "inf"), gives
+// the parameter's default, so a short or damaged document can neither keep stale values nor push
+// NaN or infinity into the engine. Each value is written back as the value the parameter will hold
+// (limited to its range, on its steps, as its normalised float gives it back), so that the tree and
+// every state saved from it say exactly what the parameter holds, never the text it was read from,
+// and a restored state saves again unchanged.
 void KestavonAudioProcessor::replaceParameterState(juce::ValueTree document)
 {
     const auto valueTaken = [this](int row, const juce::ValueTree& child) {
-        const bool given = child.hasProperty(valueAttribute);
-        const double stored = given ? static_cast<double>(child[valueAttribute]) : 0.0;
-        const bool usable = given && isFiniteFloat(stored);
-        const float wanted = usable ? static_cast<float>(stored) : parameterTable[row].defaultValue;
+        const auto stored = readStoredNumber(child[valueAttribute]);
+        const bool usable = stored.has_value() && isFiniteFloat(*stored);
+        const float wanted = usable ? static_cast<float>(*stored) : parameterTable[row].defaultValue;
         const auto& parameter = *apvts.getParameter(parameterTable[row].id);
         return parameter.convertFrom0to1(parameter.convertTo0to1(wanted));
     };
@@ -85,9 +94,7 @@ void KestavonAudioProcessor::replaceParameterState(juce::ValueTree document)
             continue;
         }
         present[row] = true;
-        const float taken = valueTaken(row, child);
-        if (!child.hasProperty(valueAttribute) || static_cast<float>(child[valueAttribute]) != taken)
-            child.setProperty(valueAttribute, taken, nullptr);
+        child.setProperty(valueAttribute, valueTaken(row, child), nullptr);
     }
 
     for (int row = 0; row < numParameters; ++row)
@@ -147,7 +154,7 @@ void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInByt
             {
                 if (!child.hasType(presetTypeTag))
                     continue;
-                presetType = child.getProperty(presetTypeAttribute, 0);
+                presetType = storedInteger(child[presetTypeAttribute]);
                 if (presetType != -1)
                     break;
             }
@@ -161,11 +168,12 @@ void KestavonAudioProcessor::setStateInformation(const void* data, int sizeInByt
 
         for (const auto& child : document)
         {
-            // A width that is not a finite number opens the editor at its default width.
+            // A width that is not a finite number, or one the window cannot open at, gives the
+            // default width.
             if (!child.hasType(sizeTag))
                 continue;
-            const double width = child.getProperty(widthAttribute, 0.0);
-            editorWidth.store(isFiniteFloat(width) ? static_cast<float>(width) : 0.0f);
+            const auto width = readStoredNumber(child[widthAttribute]);
+            restoreEditorWidth(width.has_value() ? *width : 0.0);
         }
 
         replaceParameterState(document);

@@ -1,8 +1,9 @@
+#include "FileReplacement.h"
 #include "NumberText.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
-#include <cmath>
+#include <optional>
 
 using namespace kestavon;
 
@@ -21,7 +22,7 @@ PresetVersion readVersion(const juce::ValueTree& document)
     {
         if (!child.hasType("VERSION"))
             continue;
-        const double version = child.getProperty("version", 0.0);
+        const double version = readStoredNumber(child["version"]).value_or(0.0);
         if (version == -1.0)
             continue;
         if (version == 1.0)
@@ -38,10 +39,11 @@ void migrateFromOldRate(juce::ValueTree& document)
     constexpr double inverseTwoPi = 0.159154943092;
     for (auto child : document)
     {
-        // A value that is not a finite number is left for the load to replace by the default.
-        const double radians = child.getProperty("value", 0.0);
-        if (child.hasType("PARAM") && child.getProperty("id", "none").toString() == "LFO_3" && std::isfinite(radians))
-            child.setProperty("value", juce::jlimit(0.0, 880.0, radians * inverseTwoPi), nullptr);
+        // A missing value counts as 0; one that is not a finite decimal number is left for the
+        // load to replace by the default.
+        const auto radians = child.hasProperty("value") ? readStoredNumber(child["value"]) : std::optional<double>(0.0);
+        if (child.hasType("PARAM") && child.getProperty("id", "none").toString() == "LFO_3" && radians.has_value())
+            child.setProperty("value", juce::jlimit(0.0, 880.0, *radians * inverseTwoPi), nullptr);
     }
 
     juce::ValueTree bpm { "PARAM" };
@@ -50,42 +52,6 @@ void migrateFromOldRate(juce::ValueTree& document)
     document.appendChild(bpm, nullptr);
 }
 
-// A hidden scratch name in `folder`, never listed as a preset. Two instances (or two hosts)
-// working in one folder at the same moment must not pick the same file: the first to look up a
-// free plain name would share it with the second, and the second's write would end up in the
-// first one's preset after the swap. A random part keeps their names apart.
-juce::File scratchFileIn(const juce::File& folder, const char* stem)
-{
-    juce::Random random;
-    return folder.getNonexistentChildFile(juce::String(stem) + "-" + juce::String::toHexString(random.nextInt64()), ".tmp", false);
-}
-
-// Writes beside the target and then swaps it in, so a failed write never leaves a truncated
-// preset behind. The stream reports a short write as success, so the written size is checked too.
-// The temporary name carries no preset extension and is never listed.
-bool writeReplacing(const juce::File& target, const juce::XmlElement& document)
-{
-    const auto text = document.toString();
-    const auto size = text.getNumBytesAsUTF8();
-    const auto temporary = scratchFileIn(target.getParentDirectory(), ".kestavon-save");
-
-    bool written = false;
-    {
-        juce::FileOutputStream out(temporary);
-        if (out.openedOk())
-        {
-            written = out.write(text.toRawUTF8(), size);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    if (written && temporary.getSize() == static_cast<juce::int64>(size) && temporary.replaceFileIn(target))
-        return true;
-
-    temporary.deleteFile();
-    return false;
-}
 } // namespace
 
 bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFactory)
@@ -171,7 +137,10 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
         child->setAttribute("value", exactFloatText(apvts.getRawParameterValue(parameter.id)->load()));
     }
 
-    return writeReplacing(target, document);
+    // A save leaves nothing behind but the preset; what killed saves left here goes now.
+    removeAbandonedScratchFiles(target.getParentDirectory());
+    const auto text = document.toString();
+    return writeFileWhole(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void KestavonAudioProcessor::makeSavedPresetCurrent(int row, const juce::String& name)
@@ -184,7 +153,7 @@ void KestavonAudioProcessor::makeSavedPresetCurrent(int row, const juce::String&
 bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
 {
     const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
-    if (!file.existsAsFile() || file.isSymbolicLink())
+    if (entryKindOf(file, false) != EntryKind::regularFile)
         return false;
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
     return file.deleteFile();
@@ -203,20 +172,20 @@ bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const
         return true;
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
 
-    // On a file system that ignores case, "Lead" and "LEAD" are one file: replacing the target
-    // would delete the preset itself, so it moves aside first and then takes its new name.
+    // On a file system that ignores case, "Lead" and "LEAD" are one file: a rename from one name of
+    // a file to another does nothing, so it moves aside first and then takes its new name.
     if (target.exists() && target.getFileIdentifier() == source.getFileIdentifier())
     {
         const auto aside = scratchFileIn(browsed.folder, ".kestavon-rename");
-        if (!source.moveFileTo(aside))
+        if (!renameInPlace(source, aside))
             return false;
-        if (aside.moveFileTo(target))
+        if (renameInPlace(aside, target))
             return true;
-        aside.moveFileTo(source);
+        renameInPlace(aside, source);
         return false;
     }
 
-    return source.replaceFileIn(target);
+    return renameInPlace(source, target);
 }
 
 bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)

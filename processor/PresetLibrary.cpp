@@ -1,3 +1,4 @@
+#include "FileReplacement.h"
 #include "PluginProcessor.h"
 #include "PresetRoot.h"
 
@@ -59,9 +60,13 @@ bool isPlainPathComponent(const juce::String& name)
 
 bool isLegalNewName(const juce::String& name)
 {
+    // File systems take at most 255 bytes of a name (of UTF-8 here and on macOS; Windows counts
+    // UTF-16 units, never more). A folder's name is held to a preset's, extension and all.
+    constexpr size_t maximumNameBytes = 255;
     return isPlainPathComponent(name)
            && !name.endsWithChar('.') && !name.endsWithChar(' ')
-           && juce::File::createLegalFileName(name) == name;
+           && juce::File::createLegalFileName(name) == name
+           && name.getNumBytesAsUTF8() + std::strlen(userPresetExtension) <= maximumNameBytes;
 }
 
 juce::String joinPresetPath(const juce::StringArray& path)
@@ -179,7 +184,7 @@ juce::File KestavonAudioProcessor::BrowsedFolder::childNamed(const juce::String&
         return {};
 
     const auto child = folder.getChildFile(name + extension);
-    if (child.exists() || child.isSymbolicLink())
+    if (entryKindOf(child, false) != EntryKind::missing)
     {
         const auto resolved = resolvedPath(child);
         if (resolved.isEmpty() || !isSamePath(juce::File(resolved).getParentDirectory().getFullPathName(), resolvedFolder))
@@ -198,12 +203,13 @@ juce::Array<PresetEntry> KestavonAudioProcessor::BrowsedFolder::readList() const
     juce::Array<PresetEntry> folders, factoryPresets, userPresets;
     if (resolvedFolder.isNotEmpty())
     {
-        for (const auto& item : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& fileName : entryNamesIn(folder))
         {
             // An entry that is no link lies in this folder by its very place; a link must lead to
             // a folder inside the root, or to a file in this folder (as childNamed requires).
-            const auto entry = item.getFile();
-            const auto fileName = entry.getFileName();
+            const auto entry = entryIn(folder, fileName);
+            if (removeIfAbandonedScratchFile(entry))
+                continue;
             auto kind = entryKindOf(entry, false);
             if (kind == EntryKind::link)
             {

@@ -34,8 +34,9 @@ struct PresetEntry
 bool isPlainPathComponent(const juce::String& name);
 
 // Whether a name typed for a new preset or folder may be given to one: plain as above, unchanged
-// by createLegalFileName (at most 128 characters, none of " # @ , ; : < > * ^ | ? \ /) and without
-// a trailing dot or space (which Windows drops).
+// by createLegalFileName (at most 128 characters, none of " # @ , ; : < > * ^ | ? \ /), without
+// a trailing dot or space (which Windows drops), and with the preset extension at most 255 bytes
+// of UTF-8 (a file system's limit on a name).
 bool isLegalNewName(const juce::String& name);
 
 // A folder path as stored in the host state: elements joined with ",", each appended piece cut

@@ -1,7 +1,9 @@
 #include "PresetRoot.h"
+#include "ExternalText.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -11,7 +13,10 @@
  #include <filesystem>
 #else
  #include <climits>
+ #include <dirent.h>
+ #include <pwd.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace kestavon
@@ -19,11 +24,34 @@ namespace kestavon
 
 namespace
 {
+// An absolute path from the environment. A leading "~" is refused too, though JUCE counts it as
+// absolute: JUCE would look the home folder up itself, taking HOME's bytes unchecked.
+std::optional<juce::File> absoluteFolderFromEnvironment(const char* variable)
+{
+    const auto text = environmentText(variable);
+    if (!text.has_value() || text->startsWithChar('~') || !juce::File::isAbsolutePath(*text))
+        return std::nullopt;
+    return juce::File(*text);
+}
+
+#if !(JUCE_WINDOWS || JUCE_MAC || JUCE_IOS)
+// The user's home folder as JUCE finds it (HOME, else the password database), but only when its
+// name is well-formed text; else none.
+juce::File homeFolder()
+{
+    if (std::getenv("HOME") != nullptr)
+        return absoluteFolderFromEnvironment("HOME").value_or(juce::File());
+
+    const auto* user = ::getpwuid(::getuid());
+    const auto home = user != nullptr ? textFromUtf8(user->pw_dir) : std::nullopt;
+    return home.has_value() && home->startsWithChar('/') ? juce::File(*home) : juce::File();
+}
+#endif
+
 juce::File rootFromEnvironment()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {});
-    if (overridden.isNotEmpty() && juce::File::isAbsolutePath(overridden))
-        return juce::File(overridden);
+    if (const auto overridden = absoluteFolderFromEnvironment("KESTAVON_PRESET_ROOT"))
+        return *overridden;
 
 #if JUCE_WINDOWS
     return juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
@@ -37,14 +65,16 @@ juce::File rootFromEnvironment()
         .getChildFile("Kestavon");
 #else
     // The machine-wide data folders are not writable by users here, so presets live in the
-    // user's own data folder.
-    auto dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
-    const auto base = dataHome.isNotEmpty() && juce::File::isAbsolutePath(dataHome)
-                          ? juce::File(dataHome)
-                          : juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                                .getChildFile(".local")
-                                .getChildFile("share");
-    return base.getChildFile("Dovrin").getChildFile("Kestavon");
+    // user's own data folder. Without a usable home there is no root (and no preset).
+    auto base = absoluteFolderFromEnvironment("XDG_DATA_HOME");
+    if (!base.has_value())
+    {
+        const auto home = homeFolder();
+        if (home == juce::File())
+            return {};
+        base = home.getChildFile(".local").getChildFile("share");
+    }
+    return base->getChildFile("Dovrin").getChildFile("Kestavon");
 #endif
 }
 } // namespace
@@ -82,13 +112,51 @@ juce::String resolvedPath(const juce::File& file)
 #if JUCE_WINDOWS
     std::error_code error;
     const auto resolved = std::filesystem::canonical(std::filesystem::path(file.getFullPathName().toWideCharPointer()), error);
-    return error ? juce::String() : juce::String(resolved.wstring().c_str());
+    if (error)
+        return {};
+    const auto wide = resolved.wstring();
+    return textFromUtf16(reinterpret_cast<const char16_t*>(wide.data()), wide.size()).value_or(juce::String());
 #else
+    // A link may lead through a folder whose name is not well-formed text: no place, then.
     char buffer[PATH_MAX];
     if (::realpath(file.getFullPathName().toRawUTF8(), buffer) == nullptr)
         return {};
-    return juce::String::fromUTF8(buffer);
+    return textFromUtf8(buffer).value_or(juce::String());
 #endif
+}
+
+std::vector<juce::String> entryNamesIn(const juce::File& folder)
+{
+    std::vector<juce::String> names;
+#if JUCE_WINDOWS
+    std::error_code error;
+    std::filesystem::directory_iterator entry(std::filesystem::path(folder.getFullPathName().toWideCharPointer()), error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+    {
+        const auto wide = entry->path().filename().wstring();
+        if (auto name = textFromUtf16(reinterpret_cast<const char16_t*>(wide.data()), wide.size()))
+            names.push_back(std::move(*name));
+    }
+#else
+    DIR* const listing = ::opendir(folder.getFullPathName().toRawUTF8());
+    if (listing == nullptr)
+        return names;
+    while (const auto* entry = ::readdir(listing))
+    {
+        const char* raw = entry->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+            continue;
+        if (auto name = textFromUtf8(raw))
+            names.push_back(std::move(*name));
+    }
+    ::closedir(listing);
+#endif
+    return names;
+}
+
+juce::File entryIn(const juce::File& folder, const juce::String& name)
+{
+    return juce::File::createFileWithoutCheckingPath(juce::File::addTrailingSeparator(folder.getFullPathName()) + name);
 }
 
 bool isSamePath(const juce::String& a, const juce::String& b)

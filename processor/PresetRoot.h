@@ -3,17 +3,29 @@
 #include <JuceHeader.h>
 
 #include <optional>
+#include <vector>
 
 namespace kestavon
 {
 
 // The folder that holds the preset tree on this machine (not created here). The environment
 // variable KESTAVON_PRESET_ROOT, when it holds an absolute path, takes its place, so that tests
-// and scripted runs never touch a user's presets.
+// and scripted runs never touch a user's presets. An empty File when the environment names no
+// usable place (a home folder whose name is not well-formed text).
 juce::File presetRootLocation();
 
-// The file's full path with every link and relative step resolved; empty when it does not exist.
+// The file's full path with every link and relative step resolved; empty when it does not exist
+// or its resolved path is not well-formed text.
 juce::String resolvedPath(const juce::File& file);
+
+// The names of the entries directly inside a folder, hidden ones included ("." and ".." left out),
+// in no particular order; empty when it cannot be read. JUCE's own directory listing is not used:
+// it hands each raw name to a UTF-8 string constructor that overflows on bytes that are not
+// UTF-8. Such a name is left out here, as if the entry were not there.
+std::vector<juce::String> entryNamesIn(const juce::File& folder);
+
+// The entry `name` of `folder`, taken as it stands (no "~", "." or ".." in it is interpreted).
+juce::File entryIn(const juce::File& folder, const juce::String& name);
 
 // Whether the resolved path `inner` is the resolved path `outer` or lies below it.
 bool isSameOrInside(const juce::String& inner, const juce::String& outer);

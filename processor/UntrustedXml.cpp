@@ -165,6 +165,10 @@ bool readRegularFile(const juce::File& file, std::vector<char>& bytes)
 
 juce::ValueTree parseUtf8(const char* text, size_t size)
 {
+    // The limit holds for the text as handed in: padding before the document counts too.
+    if (size > maxBytes)
+        return {};
+
     // The declaration must open the text; JUCE's own reader let white space stand before it.
     size_t skip = startsWith(text, size, "\xEF\xBB\xBF") ? 3 : 0;
     while (skip < size && juce::CharacterFunctions::isWhitespace(text[skip]))

@@ -13,9 +13,10 @@ namespace kestavon
 // well-formed UTF-8, a reference to no character, an undefined entity). On top of that a document
 // is refused when it has a document type declaration (which is where entities are declared) or a
 // processing instruction (the XML declaration is none): this system never writes either. It is
-// also refused when it is larger or deeper, or holds more elements and attributes, than the limits
-// below, which lie far above what this system writes: a state or preset is two levels deep, a few
-// kilobytes, about ninety elements with one or two attributes each.
+// also refused when it is larger (counting every byte handed in, white space around the document
+// too) or deeper, or holds more elements and attributes, than the limits below, which lie far
+// above what this system writes: a state or preset is two levels deep, a few kilobytes, about
+// ninety elements with one or two attributes each.
 namespace documentLimits
 {
 constexpr size_t maxBytes = size_t { 512 } << 10;

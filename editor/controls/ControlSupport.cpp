@@ -1,5 +1,28 @@
 #include "ControlSupport.h"
 
+namespace
+{
+// Whether JUCE's mouse routing has a pointer over the component or one of its children (the
+// component it last sent an enter to), whatever the pointer's live position. A component taken
+// off the screen is under no pointer, even before the routing has noticed.
+bool isUnderAPointer(const juce::Component& component)
+{
+    if (!component.isShowing())
+        return false;
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (auto* under = source.getComponentUnderMouse(); under != nullptr && (under == &component || component.isParentOf(under)))
+            return true;
+    return false;
+}
+} // namespace
+
+void HoverHelp::setHelpText(juce::String text)
+{
+    helpText = std::move(text);
+    if (isUnderAPointer(helpedControl))
+        showHelpText();
+}
+
 void HoverHelp::setHelpLabel(juce::Label* label)
 {
     if (label == nullptr)
@@ -21,7 +44,7 @@ void HoverHelp::showDefaultHelpText()
         helpLabel->setText(text, juce::dontSendNotification);
 }
 
-HelpSlider::HelpSlider()
+HelpSlider::HelpSlider() : HoverHelp(static_cast<juce::Component&>(*this))
 {
     // Also told of events on the children, which the slider's own overrides never see.
     addMouseListener(&childHover, true);

@@ -12,14 +12,17 @@
 class HoverHelp
 {
 public:
-    void setHelpText(juce::String text) { helpText = std::move(text); }
+    // A control can change its meaning under a resting pointer (automation relabels it): while
+    // the pointer is over it, the help line takes the new text at once.
+    void setHelpText(juce::String text);
     const juce::String& getHelpText() const noexcept { return helpText; }
 
     // A null label is ignored, so a control keeps the label it was given first.
     void setHelpLabel(juce::Label* label);
 
 protected:
-    HoverHelp() = default;
+    // `control` is the component that carries this help: the control itself.
+    explicit HoverHelp(juce::Component& control) : helpedControl(control) {}
     ~HoverHelp() = default;
 
     // An empty help text leaves the help line as it is.
@@ -32,6 +35,9 @@ protected:
     juce::Component::SafePointer<juce::Label> helpLabel;
     int hasHelpLabel = 0;
     int isHovered = 0; // selects the light images and shades
+
+private:
+    juce::Component& helpedControl;
 };
 
 // A slider that draws itself and explains itself: entering and leaving only update the help line

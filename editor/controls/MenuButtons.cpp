@@ -3,7 +3,7 @@
 
 #include "BinaryData.h"
 
-MenuButton::MenuButton()
+MenuButton::MenuButton() : HoverHelp(static_cast<juce::Component&>(*this))
 {
     refreshThemeColours();
     setTriggeredOnMouseDown(false);
@@ -168,7 +168,7 @@ const EmbeddedImage menuButtonImages[][3] = {
 } // namespace
 
 ImageMenuButton::ImageMenuButton()
-    : juce::ImageButton(juce::String()), theme(ColourTheme::getInstance()), drawingColour(theme->getAccentColour())
+    : juce::ImageButton(juce::String()), HoverHelp(static_cast<juce::Component&>(*this)), theme(ColourTheme::getInstance()), drawingColour(theme->getAccentColour())
 {
 }
 

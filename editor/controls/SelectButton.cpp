@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-SelectButton::SelectButton() : theme(ColourTheme::getInstance()), font(getThemeFont())
+SelectButton::SelectButton() : HoverHelp(static_cast<juce::Component&>(*this)), theme(ColourTheme::getInstance()), font(getThemeFont())
 {
     colours.background = theme->getBackgroundColour();
     colours.dark = theme->getDarkColour();

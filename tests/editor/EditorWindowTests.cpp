@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 #include "PretendScreen.h"
+#include "ReferencePictures.h"
+#include "TemporaryPresetRoot.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ControlCatalogue.h"
@@ -451,6 +453,136 @@ TEST(EditorLfoRules, ARateKnobSwappedInNeverComesUpOverAnOverlayOrDialog)
     }
 }
 
+// The pointer rests on a control while automation changes what stands under it: the fourth LFO
+// destination knob turns from AMP to PHASE, the free rate knob gives way to the tempo one, the
+// settings menu's LFO_AMP row turns into the phase row. The help line must explain what is under
+// the pointer now, without the pointer leaving, and keep doing so when the pointer moves a little.
+TEST(EditorLfoRules, TheHelpLineFollowsTheControlUnderTheRestingPointerThroughASwap)
+{
+    using Editor = KestavonAudioProcessorEditor;
+    struct Case
+    {
+        const char* name;
+        const char* parameterID; // flipped between 0 and 1 by the host, from a thread of its own
+        bool inSettings;         // the pointer rests on the open settings overlay
+        std::function<juce::Component*(Editor&)> underPointer;
+        const char* help[2];     // the help line at each value
+    };
+    const auto entryHelp = [](const char* id) { return controlCatalogue[static_cast<size_t>(kestavon::editor::findControl(id))].helpText; };
+    const Case cases[] = {
+        { "fourth destination knob", "LFO_SELECT", false, [](Editor& e) -> juce::Component* { return &e.getLfoDestinationKnob(); },
+          { kestavon::editor::lfoDestinationAmpHelp, kestavon::editor::lfoDestinationPhaseHelp } },
+        { "rate knob", "LFO_BPM", false, [](Editor& e) -> juce::Component* { return &e.getLfoFreeRateKnob(); },
+          { entryHelp("LFO_3"), entryHelp("LFO_3b") } },
+        { "settings row", "LFO_SELECT", true,
+          [](Editor& e) -> juce::Component* {
+              for (auto* child : e.getChildren())
+                  if (dynamic_cast<OverlayScreen*>(child) != nullptr)
+                      return child->findChildWithID("lfoAmp");
+              return nullptr;
+          },
+          { "LFO Amplitude Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3.",
+            "LFO Phase Destination: Sets destination to a combination of Oscillator 1, Oscillator 2, or Oscillator 3." } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpenEditor window(processorWithWidth(1056.0f));
+        editortest::PretendWindow screen(*window);
+        setParameter(*window.processor, c.parameterID, 0.0f);
+        if (c.inSettings)
+            screen.click(screen.pointOf(window->settingsButton, window->settingsButton.getLocalBounds().getCentre().toFloat()));
+
+        auto* underPointer = c.underPointer(*window);
+        ASSERT_NE(underPointer, nullptr);
+        auto& control = *underPointer;
+        const auto resting = screen.pointOf(control, { static_cast<float>(control.getWidth()) * 0.5f,
+                                                       static_cast<float>(control.getHeight()) * 0.7f });
+        screen.moveMouseTo(resting);
+        EXPECT_EQ(window->helpLabel.getText(), juce::String(c.help[0]));
+
+        for (const int value : { 1, 0, 1 })
+        {
+            SCOPED_TRACE(value);
+            std::thread([&] { setParameter(*window.processor, c.parameterID, static_cast<float>(value)); }).join();
+            screen.showNextFrame();
+            EXPECT_EQ(window->helpLabel.getText(), juce::String(c.help[value]));
+            screen.moveMouseTo(resting + juce::Point<float>(1.0f, 1.0f));
+            screen.moveMouseTo(resting);
+            EXPECT_EQ(window->helpLabel.getText(), juce::String(c.help[value]));
+            EXPECT_EQ(screen.pixelsUnlikeAFullRepaint(window->helpLabel.getBounds()), 0);
+        }
+    }
+}
+
+// A host that restores a state (reopening its project, undoing, the Standalone's "Load a saved
+// state") while the window is open changes the current preset: the header shows its name and
+// kind at once, as the window draws them, and a block that is refused leaves them as they were.
+TEST(EditorPresetName, TheHeaderFollowsEveryRestoreWhileTheWindowIsOpen)
+{
+    namespace kind = kestavon::presetKind;
+    const auto stateOf = [](const char* name, int presetKind) {
+        KestavonAudioProcessor other;
+        other.setPresetName(name);
+        other.setPresetType(presetKind);
+        juce::MemoryBlock state;
+        other.getStateInformation(state);
+        return state;
+    };
+    const auto glassBells = stateOf("Glass Bells", kind::factory);
+    const auto warmPad = stateOf("Warm Pad", kind::user);
+    const juce::MemoryBlock refused("VC2!\x05\x00\x00\x00<bad", 13);
+
+    struct Step
+    {
+        const char* how;
+        const juce::MemoryBlock* state;
+        bool fromAnotherThread;
+        const char* name;
+        const char* icon;
+    };
+    const Step steps[] = {
+        { "project reopened", &glassBells, false, "Glass Bells", "file_fpreset_png" },
+        { "program state from a host thread", &warmPad, true, "Warm Pad", "file_preset_png" },
+        { "undone", &glassBells, false, "Glass Bells", "file_fpreset_png" },
+        { "refused", &refused, false, "Glass Bells", "file_fpreset_png" },
+    };
+
+    auto processor = std::make_unique<KestavonAudioProcessor>();
+    processor->setPresetName("Basic Saw");
+    processor->setPresetType(kind::user);
+    OpenEditor window(std::move(processor));
+    editortest::PretendWindow screen(*window);
+    runMessageLoopUntilTimersDueWithin(250); // past the refresh that follows the opening
+    auto& header = window->presetButton;
+    ASSERT_EQ(header.getText(), "Basic Saw");
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.how);
+        auto& processorRef = *window.processor;
+        const auto restore = [&processorRef, &step] {
+            if (step.fromAnotherThread)
+                processorRef.setCurrentProgramStateInformation(step.state->getData(), static_cast<int>(step.state->getSize()));
+            else
+                processorRef.setStateInformation(step.state->getData(), static_cast<int>(step.state->getSize()));
+        };
+        if (step.fromAnotherThread)
+            std::thread(restore).join();
+        else
+            restore();
+        screen.showNextFrame();
+
+        EXPECT_EQ(header.getText(), juce::String(step.name));
+        editortest::Recording drawn(header);
+        ASSERT_EQ(drawn->images.size(), 1u);
+        EXPECT_TRUE(editortest::isSilhouetteOf(drawn->images[0].image, editortest::resourceImage(step.icon),
+                                               ColourTheme::getInstance()->getBackgroundColour()));
+        EXPECT_EQ(screen.pixelsUnlikeAFullRepaint(header.getBounds()), 0);
+    }
+}
+
 TEST(EditorCatalogue, PresetButtonShowsTheProcessorsPresetNowAndAfterTheHostRestores)
 {
     auto processor = std::make_unique<KestavonAudioProcessor>();
@@ -533,6 +665,25 @@ TEST(EditorWindow, ReopensAtTheLastWidth)
     window.open();
     EXPECT_EQ(window->getWidth(), 900);
     EXPECT_EQ(window->getHeight(), 789);
+}
+
+// A state holds the width in use: while the window is open that is the window's, whatever a state
+// restored meanwhile said.
+TEST(EditorWindow, StateRestoredWhileOpenKeepsTheWindowsWidth)
+{
+    OpenEditor window;
+    window->setSize(900, 789);
+    juce::MemoryBlock state;
+    processorWithWidth(600.0f)->getStateInformation(state);
+
+    window.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(window->getWidth(), 900);
+    EXPECT_EQ(window.processor->getEditorWidth(), 900.0f);
+    juce::MemoryBlock saved;
+    window.processor->getStateInformation(saved);
+    const auto document = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getChildByName("SIZE")->getStringAttribute("width"), "900");
 }
 
 //==============================================================================
@@ -819,22 +970,25 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
 
 //==============================================================================
 
-// The whole window at both ends of its size range, written for a person to look at.
+// The whole window at both ends of its size range, and with an overlay and a dialog open over it,
+// as the reference pictures show it.
 TEST(EditorSnapshots, WholeWindowAtBothSizes)
 {
+    const TemporaryPresetRoot emptyPresetFolder; // no preset another test left behind shows up
+    editortest::PictureSheet sheet("editor-window");
     for (const int width : { 528, 1056 })
     {
         OpenEditor window(processorWithWidth(static_cast<float>(width)));
-        const auto image = editortest::snapshot(*window, "editor-" + juce::String(width));
-        EXPECT_EQ(image.getWidth(), width);
+        sheet.add(*window, "editor-" + juce::String(width));
     }
 
-    // And with an overlay and a dialog open over it.
     OpenEditor window(processorWithWidth(1056.0f));
     editortest::clickButton(window->settingsButton);
-    editortest::snapshot(*window, "editor-1056-settings");
+    sheet.add(*window, "editor-1056-settings");
     window.close();
     window.open();
     editortest::clickButton(window->presetButton);
-    editortest::snapshot(*window, "editor-1056-load");
+    sheet.add(*window, "editor-1056-load");
+
+    sheet.expectMatchesReference();
 }

@@ -58,9 +58,3 @@ inline void clickRow(PresetListBox& list, int row, int clicks = 1)
     if (clicks == 2)
         rowComponent->mouseDoubleClick(event);
 }
-
-// Writes a picture of the component to <build folder>/snapshots/<name>.png for a person to look at.
-inline void writeSnapshot(juce::Component& component, const juce::String& name)
-{
-    editortest::snapshot(component, name);
-}

@@ -1,5 +1,6 @@
 #include "PresetDialogSupport.h"
 #include "PretendScreen.h"
+#include "ReferencePictures.h"
 #include "controls/ImageMenuButton.h"
 #include "processor/PresetFixture.h"
 
@@ -18,6 +19,12 @@ const char* const refusedNames[] = { "", "   ", "a/b", "a\\b", "a@b", "Pad:1", "
 juce::String tooLongName()
 {
     return juce::String::repeatedString("x", 129);
+}
+
+// 100 euro signs: few enough characters, but 300 bytes, more than a file system takes.
+juce::String tooManyBytesName()
+{
+    return juce::String::repeatedString(juce::String::fromUTF8("\xE2\x82\xAC"), 100);
 }
 
 // The editor's side as a dialog sees it: the header buttons it clears when it closes, the preset
@@ -532,6 +539,7 @@ TEST_F(SaveDialogTest, InvalidNamesAreRefusedAndOkBringsBackTheRejectedText)
 
     auto names = std::vector<juce::String>(std::begin(refusedNames), std::end(refusedNames));
     names.push_back(tooLongName());
+    names.push_back(tooManyBytesName());
     for (const auto& name : names)
     {
         type(saveDialog, "nameField", name);
@@ -605,6 +613,27 @@ TEST_F(SaveDialogTest, AFailedSaveIsShownAndNothingBecomesCurrent)
     EXPECT_EQ(fieldOf(saveDialog, "nameField")->getText(), "Blocked");
 }
 
+// Some network mounts cannot rename a file over another: the save cannot put the new preset in
+// place. The dialog says so, and the preset it was to replace stays byte for byte.
+TEST_F(SaveDialogTest, ASaveThatCannotReplaceThePresetIsShownAndLeavesItWhole)
+{
+    writeLibrary();
+    start();
+    set(*processor, "OUTPUT_2", 12.5f);
+    openSave();
+    const auto lead = presets.root.getChildFile("Lead.kvpreset");
+    const auto before = lead.loadFileAsString();
+
+    const ScopedFileSystemCalls restore;
+    kestavon::fileSystemCalls().rename = [](const juce::File&, const juce::File&) { return false; };
+    type(saveDialog, "nameField", "Lead");
+    click(saveDialog, "savePreset");
+    click(saveDialog, "overwriteYesButton");
+    EXPECT_HEADING(saveDialog, "Error: Save Failed!");
+    EXPECT_EQ(lead.loadFileAsString(), before);
+    EXPECT_EQ(processor->getPresetName(), "Init");
+}
+
 //==============================================================================
 // A desktop window repaints only what changed. After a folder is entered or left by
 // double-click, the list on screen must be what a full repaint draws: in particular no colour
@@ -643,54 +672,57 @@ TEST_F(PresetDialogTest, ListsWalkedByDoubleClickShowOnScreenAsAFullRepaintDraws
 }
 
 //==============================================================================
-// Pictures of every step of both dialogs, for a person to look at.
+// Every step of both dialogs, as the reference pictures show it.
 TEST_F(PresetDialogTest, SnapshotsOfEveryStep)
 {
     writeLibrary();
     for (int i = 0; i < 12; ++i)
         write("Many/Preset " + juce::String(i) + ".kvpreset", anyPreset);
     start();
+    editortest::PictureSheet sheet("preset-dialogs");
 
     openLoad();
-    writeSnapshot(host, "load-browse");
+    sheet.add(host, "load-browse");
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "deletePreset");
-    writeSnapshot(host, "load-delete");
+    sheet.add(host, "load-delete");
     click(loadDialog, "noButton");
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "renamePreset");
-    writeSnapshot(host, "load-rename");
+    sheet.add(host, "load-rename");
     type(loadDialog, "renameField", "Soft");
     click(loadDialog, "renameYesButton");
-    writeSnapshot(host, "load-overwrite");
+    sheet.add(host, "load-overwrite");
     click(loadDialog, "overwriteNoButton");
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "renamePreset");
     type(loadDialog, "renameField", "a/b");
     click(loadDialog, "renameYesButton");
-    writeSnapshot(host, "load-error");
+    sheet.add(host, "load-error");
     click(loadDialog, "errorOkButton");
     click(loadDialog, "renameNoButton");
     clickRow(loadDialog.getList(), 1, 2);
     clickRow(loadDialog.getList(), 3);
-    writeSnapshot(host, "load-folder");
+    sheet.add(host, "load-folder");
     click(loadDialog, "cancelPreset");
 
     openSave();
-    writeSnapshot(host, "save-browse");
+    sheet.add(host, "save-browse");
     type(saveDialog, "nameField", "Preset 3");
     click(saveDialog, "savePreset");
-    writeSnapshot(host, "save-overwrite");
+    sheet.add(host, "save-overwrite");
     click(saveDialog, "overwriteNoButton");
     click(saveDialog, "folderPreset");
-    writeSnapshot(host, "save-folder");
+    sheet.add(host, "save-folder");
     click(saveDialog, "renameNoButton");
     type(saveDialog, "nameField", "");
     click(saveDialog, "savePreset");
-    writeSnapshot(host, "save-error");
+    sheet.add(host, "save-error");
     click(saveDialog, "errorOkButton");
 
     host.setSize(528, 463);
     saveDialog.setBounds(host.getLocalBounds());
-    writeSnapshot(host, "save-browse-small");
+    sheet.add(host, "save-browse-small");
+
+    sheet.expectMatchesReference();
 }

@@ -142,7 +142,7 @@ TEST_F(ScopeView, HoveringAKnobShowsItsHelp)
     view.setHelpLabel(nullptr);
     auto& knob = view.getKnob(2);
     knob.mouseEnter(editortest::mouseAt(knob, 1, 1));
-    EXPECT_EQ(help.getText(), "Trigger Level: Adjusts vertical tigger level to stabilize the waveform.");
+    EXPECT_EQ(help.getText(), "Trigger Level: Adjusts vertical trigger level to stabilize the waveform.");
 }
 
 TEST_F(ScopeView, TraceFollowsThePublishedFrameAndTheVerticalScale)

@@ -1,5 +1,6 @@
 #include "FastMath.h"
 #include "SynthEngine.h"
+#include "VoiceReference.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,65 @@ TEST(Filter, ACutoffAtHalfTheRateStaysStable)
     }
     EXPECT_LT(peak, 1000.0f);
     EXPECT_LT(std::abs(last), 1e-3f);
+}
+
+// A resonant stage whose cutoff an LFO sweeps over the whole range (plus and minus ten octaves)
+// against the plain biquad on the same coefficients. Slow sweeps and the isolated jumps of a
+// slow square run exactly as the plain stage. A sweep at an audio rate moves the coefficients
+// so far in every sample that the plain stage's history gains energy faster than its
+// resonance loses it, and it grows without end; the stage stays at the level of a resonance.
+TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOften)
+{
+    struct Case
+    {
+        const char* what;
+        double hz;
+        bool square, plainRunsAway;
+    };
+    for (const auto& c : { Case { "5 Hz sine", 5, false, false }, Case { "10 Hz square", 10, true, false },
+                           Case { "880 Hz sine", 880, false, true } })
+    {
+        FilterFixture f(1000, 2, 100);
+        auto& engine = *f.engine;
+        engine.setParameter(param::LFODEST_2, 100);
+        engine.effectiveModAmount = 100;
+        engine.lfoRate = 5;
+
+        kestavon::reference::BiquadHistory plain;
+        float stagePeak = 0, plainPeak = 0;
+        bool same = true;
+        for (int n = 0; n < 44100; ++n)
+        {
+            const double phase = c.hz * n / 44100.0;
+            const double sine = std::sin(twoPi * phase);
+            f.voice.lfo.output = static_cast<float>(c.square ? (sine >= 0 ? 1.0 : -1.0) : sine);
+            const double sawPhase = 110.0 * n / 44100.0;
+            const auto x = static_cast<float>(2.0 * (sawPhase - std::floor(sawPhase)) - 1.0);
+
+            engine.refreshSnapshot();
+            kestavon::FilterInputs in;
+            kestavon::prepareFilterInputs(in, engine, engine.effectiveModAmount);
+            const kestavon::reference::FilterStep step { 0, f.voice.lfo.output, engine.lfoRate, 60.0f };
+            const auto k = kestavon::reference::coefficients(in, in.lowPass, kestavon::reference::cutoff(in, in.lowPass, step), true).k;
+            const float y = k.a0 * x + k.a1 * plain.x1 + k.a2 * plain.x2 - k.b1 * plain.y1 - k.b2 * plain.y2;
+            plain = { x, plain.x1, y, plain.y1 };
+
+            const float stage = lowPassFilter(f.voice, x);
+            same = same && stage == y;
+            stagePeak = std::max(stagePeak, std::abs(stage));
+            plainPeak = std::max(plainPeak, std::abs(y));
+        }
+        if (c.plainRunsAway)
+        {
+            EXPECT_GT(plainPeak, kestavon::filterStageLimit) << c.what << ": the plain stage runs away";
+            EXPECT_LT(stagePeak, 100.0f) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE(same) << c.what << ": exactly the plain stage";
+            EXPECT_LT(plainPeak, 100.0f) << c.what;
+        }
+    }
 }
 
 TEST(Filter, DelayOutputFiltersPassLowFrequenciesAndKeepTheirCoefficients)

@@ -1,10 +1,10 @@
 // The oscillator and filter lane loops against the plain one-voice reference (VoiceReference.h):
-// every sounding voice's samples, phases and filter histories, bit for bit, with different
-// notes, phases, drift, LFO and filter states per voice, over a range of patches. The voices
-// sound in sets of 1 to 16, from voice 0 up and spread over the voices, which fill, split and
-// overrun the loops' widths (1, 4, 8 and 16 lanes); in sets that change from sample to sample,
-// as voices start and end; and each both in the voices' own lanes and moved into the first
-// lanes, as the engine renders them.
+// every sounding voice's samples, phases and filter state, bit for bit, with different notes,
+// phases, drift, LFO and filter states per voice, over a range of patches. The voices sound in
+// sets of 1 to 16, from voice 0 up and spread over the voices, which fill, split and overrun
+// the loops' widths (1, 4, 8 and 16 lanes); in sets that change from sample to sample, as
+// voices start and end; and each both in the voices' own lanes and moved into the first lanes,
+// as the engine renders them.
 
 #include "SynthEngine.h"
 #include "VoiceReference.h"
@@ -102,7 +102,7 @@ ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
 
 ref::BiquadHistory historyOf(const BiquadLanes& h, int v)
 {
-    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v] };
+    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v], h.b1[v], h.b2[v], h.d[v], h.taken[v], h.unsettled[v] };
 }
 
 void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
@@ -111,6 +111,19 @@ void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
     h.x2[v] = value.x2;
     h.y1[v] = value.y1;
     h.y2[v] = value.y2;
+    h.b1[v] = value.b1;
+    h.b2[v] = value.b2;
+    h.d[v] = value.d;
+    h.taken[v] = value.taken;
+    h.unsettled[v] = value.unsettled;
+}
+
+bool sameState(const ref::BiquadHistory& expected, const ref::BiquadHistory& actual)
+{
+    return sameBits(expected.x1, actual.x1) && sameBits(expected.x2, actual.x2) && sameBits(expected.y1, actual.y1)
+        && sameBits(expected.y2, actual.y2) && sameBits(expected.b1, actual.b1) && sameBits(expected.b2, actual.b2)
+        && sameBits(expected.d, actual.d) && sameBits(expected.taken, actual.taken)
+        && sameBits(expected.unsettled, actual.unsettled);
 }
 
 struct ReferenceVoice
@@ -174,9 +187,23 @@ protected:
         }
         v.lfo.output = uniform(-1.0f, 1.0f);
         v.filterEnvelope.value = uniform(0.0f, 1.0f);
+        // Each stage was last run with coefficients of its own (or has never run), has taken part
+        // of its allowance for steps of its coefficients (now and then all of it) and took its
+        // last step a while ago.
         auto& F = lanes.filters;
         for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
-            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2) });
+        {
+            Biquad was;
+            const double angle = uniform(0.001f, 2.8f);
+            const double alpha = filterSine(angle) * uniform(0.05f, 2.1f) * 0.5;
+            was.setLowPass(angle, alpha);
+            const float d = poleDiscriminant(cookbookTerms(angle, alpha));
+            const bool ran = between(0, 5) != 0;
+            const float taken = between(0, 3) == 0 ? static_cast<float>(filterEnergyAllowance) : uniform(0.0f, 300.0f);
+            const float unsettled = between(0, 3) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
+            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2), ran ? was.b1 : 0.0f,
+                                   ran ? was.b2 : 0.0f, ran ? d : 0.0f, taken, unsettled });
+        }
     }
 
     // The lane state of voice v, as the reference keeps it.
@@ -312,8 +339,7 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
             const ReferenceVoice now = laneStateOf(voice);
             for (const auto& [laneState, refState] : { std::pair { now.lowPass, r.lowPass }, { now.lowPassStage2, r.lowPassStage2 },
                                                        { now.highPass, r.highPass } })
-                ASSERT_TRUE(sameBits(refState.x1, laneState.x1) && sameBits(refState.x2, laneState.x2)
-                            && sameBits(refState.y1, laneState.y1) && sameBits(refState.y2, laneState.y2));
+                ASSERT_TRUE(sameState(refState, laneState));
         }
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -127,11 +128,18 @@ TEST_P(TempoLock, DerivesTheRateFromTheHostTempo)
     EXPECT_EQ(engine->stored(param::LFO_3), 5.0f) << "the user's rate stays as set";
 }
 
+// Whatever the host reports, the locked rate stays within the free rate's range, 0 to 880 Hz
+// (64 cycles a beat reach it at 825 BPM); a tempo that is not a number leaves the rate in use.
 INSTANTIATE_TEST_SUITE_P(Table, TempoLock,
                          ::testing::Values(TempoCase { 1, 7, 120, 2.0f }, TempoCase { 1, 0, 120, 2.0f / 128 },
                                            TempoCase { 2, 7, 120, 3.0f }, TempoCase { 2, 0, 120, 3.0f / 128 },
                                            TempoCase { 3, 7, 120, 4.0f / 3 }, TempoCase { 1, 13, 120, 128.0f },
-                                           TempoCase { 1, 9, 90, 6.0f }, TempoCase { 0, 7, 120, 5.0f }));
+                                           TempoCase { 1, 9, 90, 6.0f }, TempoCase { 0, 7, 120, 5.0f },
+                                           TempoCase { 1, 13, 825, 880.0f }, TempoCase { 2, 13, 1000, 880.0f },
+                                           TempoCase { 1, 8, 2e5f, 880.0f }, TempoCase { 3, 0, 1e9f, 880.0f },
+                                           TempoCase { 1, 7, std::numeric_limits<float>::infinity(), 880.0f },
+                                           TempoCase { 1, 7, 0, 0.0f }, TempoCase { 1, 7, -120, 0.0f },
+                                           TempoCase { 1, 7, std::numeric_limits<float>::quiet_NaN(), 5.0f }));
 
 TEST_F(LfoFixture, TempoLockedRampAtOneBeatAndOneHundredTwentyBpmLastsHalfASecond)
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace kestavon;
@@ -131,5 +133,59 @@ TEST(NoteEvents, ReleasingAKeyBelowTheSoundingOneOnlyTakesItOffTheStack)
         keys.off(55);
         EXPECT_EQ(keys.voice.amp.state, Release) << mode;
         EXPECT_TRUE(keys.held().empty()) << mode;
+    }
+}
+
+namespace
+{
+// A plain saw at 48 kHz in 512-sample blocks, its level following the velocity, glide on for keys
+// played over held ones: E3 from 0.5 to 1.5 s, then in block 200 the given events. Returns
+// block 200 and the nine after it.
+std::vector<float> glidePhrase(float mode, const std::function<void(SynthEngine&)>& block200)
+{
+    auto engine = makeEngine(48000);
+    engine->seedRandom(9);
+    setParameters(*engine, { { param::MODE, mode },      { param::GLIDE_MODE, 1 },  { param::OUTPUT_1, 10 },
+                             { param::OSC1_1, 50 },      { param::MIX_1, 5 },       { param::FILTER_1, 12000 },
+                             { param::TRACKING, 2 },     { param::ENV1_1, 0.005f }, { param::ENV1_3, 100 },
+                             { param::ENV1_4, 0.05f },   { param::ENV2_3, 100 },    { param::AFTERTOUCH_1, 4 },
+                             { param::VELOCITY_2, 100 }, { param::OUTPUT_2, 18 } });
+    kestavon::test::settleVoices(*engine);
+    constexpr int block = 512;
+    float left[block], right[block];
+    std::vector<float> out;
+    for (int b = 0; b < 210; ++b)
+    {
+        engine->beginBlock();
+        if (b == 47) // 0.5 s
+            engine->noteOn(52, 100);
+        if (b == 141) // 1.5 s
+            engine->noteOff(52);
+        if (b == 200)
+            block200(*engine);
+        engine->renderBlock(left, right, block);
+        if (b >= 200)
+            out.insert(out.end(), left, left + block);
+    }
+    return out;
+}
+} // namespace
+
+// In the mono modes a key pressed and released in the block where the next key starts has
+// ended before that key when the next key comes: the next key starts at its own pitch, with
+// its own envelope and velocity, exactly as if it had been played alone.
+TEST(NoteEvents, AShortNoteBeforeTheNextKeyOfItsBlockLeavesThatKeyAsIfPlayedAlone)
+{
+    for (const float mode : { 1.0f, 2.0f })
+    {
+        const auto alone = glidePhrase(mode, [](SynthEngine& e) { e.noteOn(67, 110); });
+        const auto afterShortNote = glidePhrase(mode, [](SynthEngine& e) {
+            e.noteOn(62, 60);
+            e.noteOff(62);
+            e.noteOn(67, 110);
+        });
+        ASSERT_EQ(alone.size(), afterShortNote.size());
+        EXPECT_GT(*std::max_element(alone.begin(), alone.end()), 0.01f) << "mode " << mode << ": G4 sounds";
+        EXPECT_TRUE(alone == afterShortNote) << "mode " << mode;
     }
 }

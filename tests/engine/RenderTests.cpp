@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+using kestavon::BiquadLanes;
 using kestavon::SynthEngine;
 namespace param = kestavon::param;
 
@@ -183,45 +185,131 @@ TEST(Render, OutputGuardHoldsTheLimitAndSilencesRunawaySamples)
             ASSERT_EQ(x, 0.0f) << gain;
 }
 
-// An audio-rate LFO sweeping a full-resonance 24 dB low-pass over its whole range pumps the
-// filter far past any static resonance. The stage that runs away is cleared and starts afresh;
-// once the sweep stops, the voice is back at its ordinary level within a tenth of a second.
-TEST(Render, ARunawayFilterStageIsBroughtBack)
+namespace
+{
+// The plain saw of makeRenderEngine through a full-resonance 24 dB low-pass whose cutoff an LFO
+// (a triangle at the given rate) sweeps over its whole range, at a volume that keeps the
+// resonance below the output limit.
+std::unique_ptr<SynthEngine> makeSweptEngine(float lfoRate)
 {
     auto engine = makeRenderEngine();
     const std::pair<param::Index, float> sweep[] = {
-        { param::FILTER_1, 1000 }, { param::FILTER_3, 100 }, { param::FILTER_TYPE, 1 }, { param::MIX_1, 10 },
-        { param::LFO_1, 0 },       { param::LFO_3, 880 },    { param::LFODEST_2, 100 }, { param::MOD_AMOUNT, 100 },
+        { param::FILTER_1, 1000 }, { param::FILTER_3, 100 },    { param::FILTER_TYPE, 1 }, { param::MIX_1, 10 },
+        { param::LFO_1, 0 },       { param::LFO_3, lfoRate },   { param::LFODEST_2, 100 }, { param::MOD_AMOUNT, 100 },
+        { param::OUTPUT_2, 12 },
     };
     for (const auto& [index, value] : sweep)
         engine->setParameter(index, value);
     engine->renderSample();
-    engine->noteOnPoly(48, 127);
+    return engine;
+}
 
-    const auto& filters = engine->voiceLanes.filters; // voice 0's histories are in lane 0
-    const auto stagePeak = [&filters] {
-        return std::max(std::abs(filters.lowPassState.y1[0]), std::abs(filters.lowPassStage2.y1[0]));
-    };
-    float pumped = 0;
-    for (int i = 0; i < 44100; ++i)
+// The largest history value of voice 0's low-pass stages.
+float lowPassHistoryPeak(const SynthEngine& engine)
+{
+    const auto& F = engine.voiceLanes.filters; // voice 0 is lane 0
+    return std::max({ std::abs(F.lowPassState.y1[0]), std::abs(F.lowPassState.y2[0]), std::abs(F.lowPassStage2.y1[0]),
+                      std::abs(F.lowPassStage2.y2[0]) });
+}
+
+struct Level
+{
+    double rmsDb = 0;
+    float peak = 0;
+};
+
+Level renderLevel(SynthEngine& engine, int samples, float* historyPeak = nullptr)
+{
+    double sum = 0;
+    Level level;
+    for (int i = 0; i < samples; ++i)
     {
-        engine->renderSample();
-        pumped = std::max(pumped, stagePeak());
-        ASSERT_LE(std::abs(engine->outputLeft), SynthEngine::outputLimit);
+        engine.renderSample();
+        sum += static_cast<double>(engine.outputLeft) * engine.outputLeft;
+        level.peak = std::max(level.peak, std::abs(engine.outputLeft));
+        if (historyPeak != nullptr)
+            *historyPeak = std::max(*historyPeak, lowPassHistoryPeak(engine));
     }
-    EXPECT_GT(pumped, 10000.0f) << "the sweep drives the filter far past its static resonance";
-    EXPECT_LE(pumped, kestavon::filterStageLimit);
+    level.rmsDb = 10.0 * std::log10(sum / samples);
+    return level;
+}
+} // namespace
 
-    engine->setParameter(param::LFODEST_2, 0);
-    for (int i = 0; i < 4410; ++i)
-        engine->renderSample();
+// A sweep over the cutoff's whole range at an audio rate changes the coefficients far in every
+// sample, which would feed the resonance faster than it dies away: the stage ran away, was
+// cleared and ran away again. It now stays near the level of a slower sweep, and the next
+// ordinary note on the voice starts as on a fresh engine.
+TEST(Render, AnAudioRateFilterSweepStaysNearTheLevelOfASlowerOne)
+{
+    std::map<int, Level> level;
+    for (const int rate : { 20, 400, 880 })
+    {
+        auto engine = makeSweptEngine(static_cast<float>(rate));
+        engine->noteOnPoly(48, 127);
+        float historyPeak = 0;
+        level[rate] = renderLevel(*engine, 44100, &historyPeak);
+        EXPECT_LT(historyPeak, 1000.0f) << rate << " Hz: far below the stage limit, near a static resonance";
+        EXPECT_LT(level[rate].peak, SynthEngine::outputLimit) << rate << " Hz";
+    }
+    EXPECT_NEAR(level[880].rmsDb, level[400].rmsDb, 12.0);
+    for (const int rate : { 400, 880 })
+        EXPECT_LT(level[rate].rmsDb, level[20].rmsDb + 12.0) << rate << " Hz";
+
+    // Once the sweep stops, the voice is back at its ordinary level within a tenth of a second.
+    auto stopped = makeSweptEngine(880);
+    stopped->noteOnPoly(48, 127);
+    renderLevel(*stopped, 44100);
+    stopped->setParameter(param::LFODEST_2, 0);
+    renderLevel(*stopped, 4410);
     float settled = 0;
-    for (int i = 0; i < 4410; ++i)
-    {
-        engine->renderSample();
-        settled = std::max(settled, stagePeak());
-    }
+    renderLevel(*stopped, 4410, &settled);
     EXPECT_LT(settled, 100.0f);
+
+    // The note released during the sweep and the settings put back, the next ordinary note on
+    // the voice sounds as the same note does on a fresh engine.
+    const auto ordinaryNote = [](SynthEngine& engine) {
+        engine.setParameter(param::LFODEST_2, 0);
+        engine.setParameter(param::FILTER_3, 0);
+        engine.noteOnPoly(60, 100);
+        return renderLevel(engine, 4410).peak;
+    };
+    auto swept = makeSweptEngine(880);
+    swept->noteOnPoly(48, 127);
+    renderLevel(*swept, 44100);
+    swept->noteOnPoly(48, 0);
+    renderLevel(*swept, 4410);
+    ASSERT_FALSE(anyVoiceSounding(*swept));
+    auto fresh = makeSweptEngine(880);
+    const float usual = ordinaryNote(*fresh);
+    EXPECT_NEAR(ordinaryNote(*swept), usual, usual * 0.1f);
+}
+
+// Whatever state a voice's filters were left in, beyond any ordinary level (a stage that ran
+// away) or not a number, the next note on the voice starts from a clean filter: it sounds
+// exactly as on an engine whose filters never ran.
+TEST(Render, ANoteAfterABlownUpFilterStateStartsClean)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float blownUp : { 60000.0f, -30000.0f, nan, inf })
+    {
+        auto blown = makeRenderEngine();
+        auto fresh = makeRenderEngine();
+        auto& F = blown->voiceLanes.filters; // voice 0, the voice the next note takes, is lane 0
+        for (BiquadLanes* stage : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+        {
+            stage->y1[0] = blownUp;
+            stage->y2[0] = -blownUp;
+            stage->x1[0] = 0.5f;
+        }
+        blown->noteOnPoly(60, 100);
+        fresh->noteOnPoly(60, 100);
+        for (int i = 0; i < 4410; ++i)
+        {
+            blown->renderSample();
+            fresh->renderSample();
+            ASSERT_EQ(blown->outputLeft, fresh->outputLeft) << blownUp << ", sample " << i;
+        }
+    }
 }
 
 TEST(Render, TheDelayTailOutlivesTheVoices)

@@ -101,9 +101,12 @@ std::string demangle(const char* name)
     return result;
 }
 
+// The guards compiled into the VST3 client are the wrapper's layer: they read the host's event and
+// parameter lists, whose locks are the host's.
 bool isOwnName(const std::string& name)
 {
-    return name.rfind("KestavonAudioProcessor::", 0) == 0 || name.rfind("kestavon::", 0) == 0;
+    return name.rfind("KestavonAudioProcessor::", 0) == 0
+           || (name.rfind("kestavon::", 0) == 0 && name.rfind("kestavon::vst3client::", 0) != 0);
 }
 
 struct LoadedObject

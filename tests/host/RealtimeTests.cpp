@@ -1,4 +1,5 @@
 #include "HostHarness.h"
+#include "RawVst3.h"
 #include "RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +116,28 @@ TEST_F(HostRealtime, ProcessingThroughTheVst3PathNeitherAllocatesNorLocksInThePl
     EXPECT_EQ(seen.heapCalls, 0) << "heap calls anywhere on the audio thread during process calls";
     std::cout << "[ note     ] locks taken by the host and the VST3 wrapper during 600 process calls: "
               << seen.lockCalls << std::endl;
+}
+
+// A block far longer than the prepared size plays in pieces from the stack, with the notes and
+// parameter changes of each piece: no heap call anywhere on the audio thread.
+TEST_F(HostRealtime, BlocksLongerThanPreparedNeitherAllocateNorLockInThePlugIn)
+{
+    using namespace kestavon::host::raw;
+    Plugin plugin(builtBundle(), 48000.0, 512);
+    EventList events;
+    for (int32 offset = 0; offset < 8192; offset += 700)
+        events.noteOn(offset, static_cast<Steinberg::int16>(48 + offset / 700));
+    ParameterChanges changes;
+    changes.add(plugin.parameterID("Volume"), 0, 0.9);
+    changes.add(plugin.parameterID("Low Pass Cutoff"), 5000, 0.4);
+    plugin.process(8192, &events, &changes);
+
+    realtime::reset();
+    {
+        realtime::Scope scope;
+        plugin.process(8192, &events, &changes);
+    }
+    const auto seen = realtime::counts();
+    EXPECT_EQ(seen.heapCalls, 0) << "heap calls on the audio thread, first of the plug-in's:\n" << seen.firstOwnStack;
+    EXPECT_EQ(seen.ownLockCalls, 0) << seen.firstOwnStack;
 }

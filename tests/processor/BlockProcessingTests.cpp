@@ -357,6 +357,29 @@ TEST(BlockProcessing, TempoComesFromThePlayHead)
     f.processor->setPlayHead(nullptr);
 }
 
+// Whatever tempo the host reports, an LFO locked to it runs no faster than the free rate's top,
+// 880 Hz: on the filter at full depth it stays far below the output limit.
+TEST(BlockProcessing, AnExtremeHostTempoKeepsTheSyncedLfoWithinTheFreeRange)
+{
+    for (const double bpm : { 5e5, 1e9, 1e300 })
+    {
+        BlockFixture f;
+        f.set("LFO_BPM", 1);
+        f.set("LFODEST_2", 100);
+        f.set("OUTPUT_2", 16);
+        FixedPlayHead head;
+        head.bpm = bpm;
+        f.processor->setPlayHead(&head);
+        f.on(60);
+        float peak = 0;
+        for (int block = 0; block < 750; ++block) // a second
+            peak = std::max(peak, f.play().getMagnitude(0, 64));
+        EXPECT_EQ(f.engine.lfoRate, 880.0f) << bpm << " BPM";
+        EXPECT_LT(peak, 1.0f) << bpm << " BPM";
+        f.processor->setPlayHead(nullptr);
+    }
+}
+
 // A mode or voice-count change that lands while a block dispatches its MIDI resets every voice
 // at the next block start, never inside the block, where it would undo the notes just started.
 TEST(BlockProcessing, AVoiceResetArrivingDuringABlockLeavesItsNotesSounding)

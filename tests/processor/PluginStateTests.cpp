@@ -170,6 +170,18 @@ TEST_F(PresetTest, StateRestoreRules)
           "Old", 5, 3, 600.0f, { "Bass", "Warm" }, { "Keys" } },
         { "a width that is no finite number gives the default width",
           stateDocument({ { "SIZE", "width", "nan" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "a kind or width that is not a whole decimal number reads as missing: 0",
+          stateDocument({ { "PRESET_TYPE", "preset_type", "2abc" }, { "PRESET_TYPE", "preset_type", "3" },
+                          { "SIZE", "width", "750px" } }),
+          "Old", 5, 0, 0.0f, {}, {} },
+        { "a kind given as a whole number with a point, a width with white space",
+          stateDocument({ { "PRESET_TYPE", "preset_type", " 2.0 " }, { "SIZE", "width", " 750.5 " } }), "Old", 5, 2, 750.5f, {}, {} },
+        { "a negative width gives the default width",
+          stateDocument({ { "SIZE", "width", "-1" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "a width beyond the widest window gives the default width",
+          stateDocument({ { "SIZE", "width", "1e9" } }), "Old", 5, 3, 0.0f, {}, {} },
+        { "the narrowest window's width is kept", stateDocument({ { "SIZE", "width", "528" } }), "Old", 5, 3, 528.0f, {}, {} },
+        { "the widest window's width is kept", stateDocument({ { "SIZE", "width", "1056" } }), "Old", 5, 3, 1056.0f, {}, {} },
     };
 
     makeFolder("Old");

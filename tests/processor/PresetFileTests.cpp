@@ -3,8 +3,13 @@
 #include <cmath>
 
 #if JUCE_LINUX || JUCE_MAC
+ #include <cerrno>
  #include <csignal>
+ #include <ctime>
+ #include <fcntl.h>
  #include <sys/resource.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 using kestavon::PresetEntry;
@@ -22,6 +27,7 @@ TEST_F(PresetTest, OldFilesHaveTheirLfoRateConvertedFromRadiansAndTempoSyncSwitc
         { "1.0", "10000", 880.0f, 0.0f },
         { "1.0", "-5", 0.0f, 0.0f },
         { "1.0", "inf", 0.0f, 0.0f }, // not a number: the default, not the top of the range
+        { "1.0", "6.2831853abc", 0.0f, 0.0f },
         { "1.1", "5", 5.0f, 2.0f },
     };
 
@@ -43,6 +49,7 @@ TEST_F(PresetTest, FilesThatCannotBeReadLoadNothingAndChangeNothing)
     write("Bass/Unversioned.kvpreset", presetText(nullptr, { { "OSC1_1", "50" } }));
     write("Bass/Foreign.kvpreset", presetText("1.1", { { "OSC1_1", "50" } }, "Other"));
     write("Bass/Broken.kvpreset", "<Kestavon><VERSION version=\"1.1\"/><PARAM id=");
+    write("Bass/Junk version.kvpreset", presetText("1.1abc", { { "OSC1_1", "50" } }));
     write("Bass/Factory.kvfpreset", presetText("1.1", { { "OSC1_1", "50" } }));
 
     auto processor = makeProcessor();
@@ -52,7 +59,7 @@ TEST_F(PresetTest, FilesThatCannotBeReadLoadNothingAndChangeNothing)
     processor->enterPresetFolder("Bass");
 
     const std::pair<const char*, int> refused[] = { { "Future", 0 }, { "Unversioned", 0 }, { "Foreign", 0 }, { "Broken", 0 },
-                                                    { "Missing", 0 }, { "Factory", 0 }, { "Future", 1 } };
+                                                    { "Junk version", 0 }, { "Missing", 0 }, { "Factory", 0 }, { "Future", 1 } };
     for (const auto& [name, kind] : refused)
     {
         SCOPED_TRACE(name);
@@ -230,5 +237,157 @@ TEST_F(PresetTest, FailedSaveReportsFailureAndLeavesTheOldPresetWhole)
     EXPECT_FALSE(saved);
     EXPECT_EQ(file.loadFileAsString(), original);
     EXPECT_EQ(presets.root.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+}
+#endif
+
+#if JUCE_LINUX || JUCE_MAC
+// Any step of a save may fail: a write (a full disk), the flush or the close (a network mount that
+// reports its errors late), the rename (a mount that cannot rename over a file). Each leaves the old
+// preset byte for byte and no scratch file, and says that it failed; neither a save nor a rename
+// ever falls back to deleting the target and copying in its place.
+TEST_F(PresetTest, SaveOrRenameThatFailsAtAnyStepChangesNothingAndSaysSo)
+{
+    using Calls = kestavon::FileSystemCalls;
+    const struct
+    {
+        const char* what;
+        void (*cause)(Calls&);
+        bool saves, renames;
+    } steps[] = {
+        { "a write finds the disk full",
+          [](Calls& calls) {
+              calls.write = [](int, const void*, size_t) -> std::ptrdiff_t {
+                  errno = ENOSPC;
+                  return -1;
+              };
+          },
+          false, true },
+        { "a write takes nothing",
+          [](Calls& calls) { calls.write = [](int, const void*, size_t) -> std::ptrdiff_t { return 0; }; }, false, true },
+        { "the flush fails", [](Calls& calls) { calls.sync = [](int) { errno = EIO; return -1; }; }, false, true },
+        { "the close fails",
+          [](Calls& calls) {
+              calls.close = [](int descriptor) {
+                  ::close(descriptor);
+                  errno = EIO;
+                  return -1;
+              };
+          },
+          false, true },
+        { "the rename fails",
+          [](Calls& calls) {
+              calls.rename = [](const juce::File&, const juce::File&) {
+                  errno = EIO;
+                  return false;
+              };
+          },
+          false, false },
+        { "writes take a byte at a time",
+          [](Calls& calls) {
+              calls.write = [](int descriptor, const void* data, size_t) -> std::ptrdiff_t { return ::write(descriptor, data, 1); };
+          },
+          true, true },
+    };
+
+    const auto keep = presetText("1.1", { { "OSC1_1", "12" } });
+    const auto other = presetText("1.1", { { "OSC1_1", "13" } });
+    auto processor = makeProcessor();
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        presets.root.getChildFile("New.kvpreset").deleteFile();
+        const auto keepFile = write("Keep.kvpreset", keep);
+        write("Other.kvpreset", other);
+        set(*processor, "OSC1_1", 77.0f);
+
+        const ScopedFileSystemCalls restore;
+        step.cause(kestavon::fileSystemCalls());
+        EXPECT_EQ(processor->savePresetFile("Keep"), step.saves);
+        EXPECT_EQ(processor->savePresetFile("New"), step.saves);
+        const auto keptBeforeRename = keepFile.loadFileAsString();
+        if (step.saves)
+        {
+            EXPECT_EQ(namesIn(presets.root), (std::set<std::string> { "Keep.kvpreset", "New.kvpreset", "Other.kvpreset" }));
+            ASSERT_TRUE(processor->loadPresetFile("Keep", 0));
+            EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 77.0f);
+        }
+        else
+        {
+            EXPECT_EQ(keptBeforeRename, keep);
+            EXPECT_EQ(namesIn(presets.root), (std::set<std::string> { "Keep.kvpreset", "Other.kvpreset" }));
+        }
+
+        EXPECT_EQ(processor->renamePresetFile("Other", "Keep"), step.renames);
+        EXPECT_EQ(keepFile.loadFileAsString(), step.renames ? other : keptBeforeRename);
+        EXPECT_EQ(presets.root.getChildFile("Other.kvpreset").existsAsFile(), !step.renames);
+    }
+}
+
+// A save killed halfway leaves its scratch file behind. The next save into that folder, or the
+// next reading of its list, removes those that have lain untouched for minutes, and nothing else:
+// not a fresh one (a save under way may own it), no other name, no folder, link or FIFO.
+TEST_F(PresetTest, AbandonedScratchFilesGoAtTheNextSaveOrListingAndNothingElseDoes)
+{
+    enum class Kind { file, folder, link, fifo };
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        bool aged, removed;
+    } entries[] = {
+        { ".kestavon-save-0123456789abcdef.tmp", Kind::file, true, true },
+        { ".kestavon-save-1f.tmp", Kind::file, true, true },
+        { ".kestavon-save-2f.tmp", Kind::file, false, false },
+        { ".kestavon-save-0123456789abcdef0.tmp", Kind::file, true, false },
+        { ".kestavon-save-3F.tmp", Kind::file, true, false },
+        { ".kestavon-save-.tmp", Kind::file, true, false },
+        { ".kestavon-save-4f.tmp.kvpreset", Kind::file, true, false },
+        { "kestavon-save-5f.tmp", Kind::file, true, false },
+        { ".kestavon-rename-6f.tmp", Kind::file, true, false }, // the only copy of a preset being renamed
+        { ".kestavon-save-7f.tmp", Kind::folder, true, false },
+        { ".kestavon-save-8f.tmp", Kind::link, true, false },
+        { ".kestavon-save-9f.tmp", Kind::fifo, true, false },
+    };
+    const auto linkTarget = presets.base.getChildFile("Target.txt");
+    ASSERT_TRUE(linkTarget.replaceWithText("kept"));
+
+    auto processor = makeProcessor();
+    const auto place = [&](const juce::File& folder) {
+        folder.createDirectory();
+        const auto oldEnough = std::time(nullptr) - 11 * 60;
+        for (const auto& entry : entries)
+        {
+            const auto path = folder.getChildFile(entry.name).getFullPathName();
+            const auto* raw = path.toRawUTF8();
+            switch (entry.kind)
+            {
+                case Kind::file: ASSERT_TRUE(juce::File(path).replaceWithText("scratch")); break;
+                case Kind::folder: ASSERT_TRUE(juce::File(path).createDirectory()); break;
+                case Kind::link: ASSERT_EQ(::symlink(linkTarget.getFullPathName().toRawUTF8(), raw), 0); break;
+                case Kind::fifo: ASSERT_EQ(::mkfifo(raw, 0600), 0); break;
+            }
+            const timespec times[2] = { { oldEnough, 0 }, { oldEnough, 0 } };
+            if (entry.aged)
+            {
+                ASSERT_EQ(::utimensat(AT_FDCWD, raw, times, AT_SYMLINK_NOFOLLOW), 0);
+            }
+        }
+    };
+    const auto expectOnlyAbandonedGone = [&](const juce::File& folder) {
+        const auto names = namesIn(folder);
+        for (const auto& entry : entries)
+            EXPECT_EQ(names.count(entry.name), entry.removed ? 0u : 1u) << entry.name;
+    };
+
+    place(presets.root);
+    place(presets.root.getChildFile("Sub"));
+    ASSERT_TRUE(processor->savePresetFile("Saved"));
+    expectOnlyAbandonedGone(presets.root);
+
+    ASSERT_TRUE(processor->enterPresetFolder("Sub"));
+    EXPECT_EQ(listOf(*processor),
+              (std::vector<PresetEntry> { { "..", 0 }, { ".kestavon-save-7f.tmp", 1 }, { ".kestavon-save-4f.tmp", 2 } }));
+    expectOnlyAbandonedGone(presets.root.getChildFile("Sub"));
+    EXPECT_EQ(linkTarget.loadFileAsString(), "kept");
 }
 #endif

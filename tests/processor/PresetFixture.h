@@ -1,11 +1,15 @@
 #pragma once
 
+#include "FileReplacement.h"
 #include "PluginProcessor.h"
 #include "TemporaryPresetRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +88,16 @@ public:
     }
 
     static std::vector<juce::String> pathOf(const juce::StringArray& path) { return { path.begin(), path.end() }; }
+
+    // The raw names in a folder, read without JUCE (whose listing cannot take names that are not
+    // UTF-8).
+    static std::set<std::string> namesIn(const juce::File& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.getFullPathName().toStdString()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
 };
 
 // The state block the processor gives a host.
@@ -101,6 +115,13 @@ inline void recordUndoableChange(KestavonAudioProcessor& processor)
     processor.apvts.state.setProperty("probe", juce::Random::getSystemRandom().nextInt(), processor.apvts.undoManager);
     ASSERT_TRUE(processor.apvts.undoManager->canUndo());
 }
+
+// Puts back the file-system calls of saves and renames that a test replaced to make them fail.
+struct ScopedFileSystemCalls
+{
+    const kestavon::FileSystemCalls saved = kestavon::fileSystemCalls();
+    ~ScopedFileSystemCalls() { kestavon::fileSystemCalls() = saved; }
+};
 
 namespace kestavon
 {

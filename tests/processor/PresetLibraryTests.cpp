@@ -2,7 +2,9 @@
 #include "PresetRoot.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -278,5 +280,44 @@ TEST_F(PresetTest, RootComesFromTheOverrideOrElseTheUsersDataFolder)
 
     EXPECT_EQ(fromDataHome.getFullPathName(), presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName());
     EXPECT_EQ(fromHome.getFullPathName(), juce::File("~/.local/share/Dovrin/Kestavon").getFullPathName());
+}
+
+// The variables that place the root come from outside. One whose value is not well-formed text
+// counts as unset, and a home folder named so leaves no root: no list, no preset, no crash.
+TEST_F(PresetTest, RootVariablesThatAreNotUtf8CountAsUnset)
+{
+    const char* const variables[] = { "KESTAVON_PRESET_ROOT", "XDG_DATA_HOME", "HOME" };
+    std::vector<std::optional<std::string>> previous;
+    for (const auto* variable : variables)
+        previous.push_back(std::getenv(variable) != nullptr ? std::optional<std::string>(std::getenv(variable)) : std::nullopt);
+    const auto restore = juce::ScopeGuard { [&] {
+        for (size_t i = 0; i < previous.size(); ++i)
+            previous[i].has_value() ? setenv(variables[i], previous[i]->c_str(), 1) : unsetenv(variables[i]);
+    } };
+
+    const auto base = presets.base.getFullPathName().toStdString();
+    const std::string bad = base + "/R\x80\xC0\x80oot";
+    const struct
+    {
+        std::string root, dataHome, home;
+        juce::String expected;
+    } cases[] = {
+        { bad, base + "/data", base + "/home", presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName() },
+        { bad, bad, base + "/home", presets.base.getChildFile("home/.local/share/Dovrin/Kestavon").getFullPathName() },
+        { bad, bad, bad, {} },
+    };
+    for (const auto& c : cases)
+    {
+        setenv("KESTAVON_PRESET_ROOT", c.root.c_str(), 1);
+        setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        setenv("HOME", c.home.c_str(), 1);
+        EXPECT_EQ(kestavon::presetRootLocation().getFullPathName(), c.expected);
+    }
+
+    auto processor = makeProcessor();
+    EXPECT_TRUE(listOf(*processor).empty());
+    EXPECT_EQ(processor->getPresetName(), "");
+    EXPECT_FALSE(processor->savePresetFile("Nowhere"));
+    EXPECT_EQ(namesIn(presets.base), (std::set<std::string> { "root" }));
 }
 #endif

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <map>
 
+#if !JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 using kestavon::PresetEntry;
 
 namespace
@@ -80,14 +86,22 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
 
     // Plain names that a file may have but no new one may take (Windows drops a trailing dot or
     // space; createLegalFileName changes the rest).
+    // 100 euro signs are 300 bytes: beyond what a file system takes for a name.
+    const auto euros = [](int count) { return juce::String::repeatedString(juce::String::fromUTF8("\xE2\x82\xAC"), count); };
     for (const auto& name : { juce::String("Trailing."), juce::String("Trailing "), juce::String("Hash#1"), juce::String("a:b"),
-                              juce::String::repeatedString("n", 129) })
+                              juce::String::repeatedString("n", 129), euros(100), euros(82) + "ab" })
     {
         SCOPED_TRACE(name.quoted().toStdString());
         EXPECT_FALSE(processor->savePresetFile(name));
         EXPECT_FALSE(processor->createPresetFolder(name));
         EXPECT_FALSE(processor->renamePresetFile("Real", name));
     }
+
+    // The longest name that fits, extension and all.
+    EXPECT_TRUE(processor->savePresetFile(euros(82)));
+    EXPECT_TRUE(processor->createPresetFolder(euros(82)));
+    EXPECT_TRUE(processor->deletePresetFile(euros(82)));
+    EXPECT_TRUE(presets.root.getChildFile(euros(82)).deleteFile());
 
     // Plain names all, but deeper than any folder can be: the root.
     restoreWithPath(*processor, juce::String::repeatedString("a,", 80000) + "a");
@@ -179,3 +193,55 @@ TEST_F(PresetTest, ValuesThatAreNotFiniteNumbersGiveTheDefault)
             EXPECT_TRUE(std::isfinite(processor->engine.stored(entry.engineIndex))) << entry.id;
     }
 }
+
+#if !JUCE_WINDOWS
+// Names copied from other systems may hold bytes that are not UTF-8: the euro sign of a Windows
+// code page alone (0x80), a no-break space (0xA0), overlong forms. Such an entry is not listed,
+// nor followed through a link; its neighbours are listed and load as ever, a new instance starts
+// with the first of them, and names beyond ASCII that are well-formed are listed and load.
+TEST_F(PresetTest, EntriesNamedInBytesThatAreNotUtf8AreLeftOutAndTheRestLoads)
+{
+    const std::string notUtf8[] = {
+        "\x80", "\xC0\x80", "\xC1\x81", "a\x80" "b", "\xA0raw", "\xED\xA0\x80", "\xF4\x90\x80\x80", "Pad \xE2\x82",
+    };
+    const auto root = presets.root.getFullPathName().toStdString() + "/";
+    const auto preset = presetText("1.1", { { "OSC1_1", "99" } }).toStdString();
+    for (const auto& name : notUtf8)
+    {
+        if (::mkdir((root + name).c_str(), 0700) != 0)
+            GTEST_SKIP() << "this file system refuses names that are not UTF-8";
+        for (const auto& file : { root + name + ".kvpreset", root + name + ".kvfpreset", root + name + "/Inner.kvpreset" })
+        {
+            const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(descriptor, 0) << file;
+            ASSERT_EQ(::write(descriptor, preset.data(), preset.size()), static_cast<ssize_t>(preset.size()));
+            ::close(descriptor);
+        }
+    }
+    ASSERT_EQ(::symlink((root + "\x80").c_str(), (root + "Link").c_str()), 0);
+    const auto beyondAscii = juce::String::fromUTF8("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9");
+    write("Plain.kvfpreset", presetText("1.1", { { "OSC1_1", "42" } }));
+    write(beyondAscii + ".kvpreset", presetText("1.1", { { "OSC1_1", "5" } }));
+    write(beyondAscii + "/Inner.kvpreset", presetText("1.1", { { "OSC1_1", "6" } }));
+
+    auto processor = makeProcessor();
+    EXPECT_EQ(processor->getPresetName(), "Plain");
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 42.0f);
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { beyondAscii, 1 }, { "Plain", 3 }, { beyondAscii, 2 } }));
+    EXPECT_EQ(processor->getNumPrograms(), 3);
+
+    ASSERT_TRUE(processor->loadPresetFile(beyondAscii, 0));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 5.0f);
+    ASSERT_TRUE(processor->enterPresetFolder(beyondAscii));
+    ASSERT_TRUE(processor->loadPresetFile("Inner", 0));
+    EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 6.0f);
+    EXPECT_TRUE(processor->savePresetFile("Saved"));
+    EXPECT_TRUE(processor->presetFileExists("Saved"));
+
+    // The link's own name is well-formed, but where it leads is not.
+    processor->leavePresetFolder();
+    EXPECT_TRUE(processor->enterPresetFolder("Link"));
+    EXPECT_EQ(listOf(*processor).size(), 3u) << "the root's list";
+    EXPECT_TRUE(processor->isAtPresetRoot());
+}
+#endif

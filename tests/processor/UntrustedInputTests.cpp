@@ -1,6 +1,7 @@
 // Inputs that the fuzzers found or that sit beside what they found: a state block or preset file
 // from outside must be refused promptly or restored into a state that saves again unchanged.
 
+#include "ExternalText.h"
 #include "HostileDocuments.h"
 #include "PresetFixture.h"
 #include "UntrustedXml.h"
@@ -303,3 +304,143 @@ TEST_F(PresetTest, FifoNamedLikeAPresetIsNeverOpened)
     EXPECT_TRUE(listOf(*processor).empty()) << "only regular files are listed as presets";
 }
 #endif
+
+// Names and paths from the file system and the environment become text only when well-formed.
+TEST(ExternalText, OnlyWellFormedUtf8AndUtf16BecomeText)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool text;
+    } utf8[] = {
+        { "ASCII", "Pad 1", true },
+        { "nothing", "", true },
+        { "two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9", true },
+        { "the last code point", "\xF4\x8F\xBF\xBF", true },
+        { "lone continuation byte", "\x80", false },
+        { "no-break space of a code page", "\xA0raw", false },
+        { "overlong zero", "\xC0\x80", false },
+        { "overlong letter", "\xC1\x81", false },
+        { "overlong three bytes", "\xE0\x9F\xBF", false },
+        { "overlong four bytes", "\xF0\x8F\xBF\xBF", false },
+        { "surrogate", "\xED\xA0\x80", false },
+        { "beyond U+10FFFF", "\xF4\x90\x80\x80", false },
+        { "no such lead byte", "\xF5\x80\x80\x80", false },
+        { "cut short", "Pad \xE2\x82", false },
+        { "continuation missing", "\xE2\x28\xA1", false },
+        { "zero inside", std::string("a\0b", 3), false },
+    };
+    for (const auto& c : utf8)
+    {
+        const auto text = kestavon::textFromUtf8(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(text.has_value(), c.text) << c.what;
+        if (text.has_value())
+        {
+            EXPECT_EQ(text->toStdString(), c.bytes) << c.what;
+        }
+    }
+
+    const struct
+    {
+        const char* what;
+        std::u16string units;
+        const char* utf8; // null: refused
+    } utf16[] = {
+        { "plain", u"Pad", "Pad" },
+        { "pair", u"\xD83C\xDFB9 Keys", "\xF0\x9F\x8E\xB9 Keys" },
+        { "lone high surrogate at the end", u"Pad \xD83C", nullptr },
+        { "lone high surrogate inside", u"\xD83C Pad", nullptr },
+        { "lone low surrogate", u"\xDFB9", nullptr },
+    };
+    for (const auto& c : utf16)
+    {
+        const auto text = kestavon::textFromUtf16(c.units.data(), c.units.size());
+        ASSERT_EQ(text.has_value(), c.utf8 != nullptr) << c.what;
+        if (text.has_value())
+        {
+            EXPECT_EQ(text->toStdString(), c.utf8) << c.what;
+        }
+    }
+}
+
+// A stored value is one whole finite decimal number, at most white space around it, or it counts as
+// missing: the parameter takes its default, as without its PARAM child. The state saved next holds
+// the number in use, never the text it was read from.
+TEST_F(PresetTest, StoredValuesThatAreNotWholeDecimalNumbersCountAsMissing)
+{
+    const struct
+    {
+        const char* text;
+        float volume; // Volume: 0 to 20, default 10
+        const char* saved;
+    } cases[] = {
+        { "", 10.0f, "10" },       { "5abc", 10.0f, "10" },  { "12,5", 10.0f, "10" }, { "0x1p3", 10.0f, "10" },
+        { " 7 ", 7.0f, "7" },      { "1e3", 20.0f, "20" },   { "-0", 0.0f, "0" },     { "inf", 10.0f, "10" },
+        { "nan", 10.0f, "10" },    { "1e999", 10.0f, "10" }, { "+2.5e0", 2.5f, "2.5" }, { ".5", 0.5f, "0.5" },
+        { "3.", 3.0f, "3" },       { "\t4\n", 4.0f, "4" },   { "5 5", 10.0f, "10" },  { "e5", 10.0f, "10" },
+        { "1e", 10.0f, "10" },     { "\xC2\xA0" "6", 10.0f, "10" },
+    };
+    const auto savedVolume = [](KestavonAudioProcessor& processor) {
+        const auto block = stateOf(processor);
+        const auto document = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+        for (const auto* child : document->getChildWithTagNameIterator("PARAM"))
+            if (child->getStringAttribute("id") == "OUTPUT_2")
+                return child->getStringAttribute("value");
+        return juce::String("(none)");
+    };
+
+    auto processor = makeProcessor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.text).quoted().toStdString());
+        const auto text = juce::String::fromUTF8(c.text);
+        write("Odd.kvpreset", presetText("1.1", { { "OUTPUT_2", text.toRawUTF8() } }));
+        set(*processor, "OUTPUT_2", 15.0f);
+        ASSERT_TRUE(processor->loadPresetFile("Odd", 0));
+        EXPECT_EQ(value(*processor, "OUTPUT_2"), c.volume) << "from a preset file";
+        EXPECT_EQ(savedVolume(*processor), c.saved) << "from a preset file";
+
+        set(*processor, "OUTPUT_2", 15.0f);
+        juce::XmlElement document("Kestavon");
+        auto* param = document.createNewChildElement("PARAM");
+        param->setAttribute("id", "OUTPUT_2");
+        param->setAttribute("value", text);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary(document, block);
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(value(*processor, "OUTPUT_2"), c.volume) << "from a state block";
+        EXPECT_EQ(savedVolume(*processor), c.saved) << "from a state block";
+    }
+}
+
+// The size limit counts every byte handed in: white space or a byte-order mark around a document
+// that alone would fit do not slip past it.
+TEST_F(PresetTest, PaddingAroundADocumentCountsTowardTheSizeLimit)
+{
+    const std::string document = "<Kestavon><PARAM id=\"OSC1_1\" value=\"50\"/></Kestavon>";
+    const auto limit = kestavon::documentLimits::maxBytes;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        { "spaces before, up to the limit", std::string(limit - document.size(), ' ') + document, true },
+        { "spaces before, one byte beyond", std::string(limit - document.size() + 1, ' ') + document, false },
+        { "spaces after, one byte beyond", document + std::string(limit - document.size() + 1, ' '), false },
+        { "byte-order mark and line breaks, one byte beyond",
+          "\xEF\xBB\xBF" + std::string(limit - document.size() - 2, '\n') + document, false },
+    };
+
+    auto processor = makeProcessor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kestavon::parseUntrustedXml(c.text.data(), c.text.size()).isValid(), c.accepted);
+        set(*processor, "OSC1_1", 12.0f);
+        const auto block = stateBlock(c.text);
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), c.accepted ? 50.0f : 12.0f);
+    }
+}

@@ -1,11 +1,14 @@
 // kestavon_render: plays the synth without a host. It drives the processor as a host would
 // (prepareToPlay, then processBlock in blocks with MIDI) and writes the result to a WAV file.
 
+#include "ExternalText.h"
 #include "OfflineRender.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #ifndef KESTAVON_DEMO_PRESET
  #error "KESTAVON_DEMO_PRESET must name the factory preset that --demo plays"
@@ -60,8 +63,25 @@ struct Options
     render::ParameterValues assignments;
 };
 
+// The folder that relative paths start from, or none when its name is not UTF-8 text (JUCE's own
+// look-up would take the name's bytes unchecked).
+std::optional<juce::File> workingFolder()
+{
+    std::error_code error;
+    const auto path = std::filesystem::current_path(error);
+    if (error)
+        return std::nullopt;
+#if JUCE_WINDOWS
+    const auto wide = path.wstring();
+    const auto text = textFromUtf16(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
+#else
+    const auto text = textFromUtf8(path.c_str());
+#endif
+    return text.has_value() ? std::optional<juce::File>(juce::File(*text)) : std::nullopt;
+}
+
 // Returns an empty string when the arguments are good, else what is wrong.
-juce::String parseArguments(const juce::StringArray& args, Options& options)
+juce::String parseArguments(const juce::StringArray& args, const juce::File& here, Options& options)
 {
     for (int i = 0; i < args.size(); ++i)
     {
@@ -83,7 +103,7 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
         {
             if (!needsValue(value))
                 return arg + " needs a file";
-            (arg == "--midi" ? options.midiFile : options.presetFile) = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+            (arg == "--midi" ? options.midiFile : options.presetFile) = here.getChildFile(value);
         }
         else if (arg == "--rate" || arg == "--block" || arg == "--tail" || arg == "--bits" || arg == "--seed")
         {
@@ -125,7 +145,7 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
             options.assignments.emplace_back(id, static_cast<float>(number));
         }
         else if (options.output == juce::File())
-            options.output = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
+            options.output = here.getChildFile(arg);
         else
             return "more than one output file given (" + arg + ")";
     }
@@ -139,12 +159,21 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
 
 int main(int argc, char* argv[])
 {
+    // Names copied from other systems may hold bytes that are not UTF-8, which cannot become text.
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add(juce::CharPointer_UTF8(argv[i]));
+    {
+        const auto arg = textFromUtf8(argv[i]);
+        if (!arg.has_value())
+            return fail("argument " + juce::String(i) + " is not UTF-8 text");
+        args.add(*arg);
+    }
+    const auto here = workingFolder();
+    if (!here.has_value())
+        return fail("the name of the working folder is not UTF-8 text");
 
     Options options;
-    if (const auto problem = parseArguments(args, options); problem.isNotEmpty())
+    if (const auto problem = parseArguments(args, *here, options); problem.isNotEmpty())
     {
         if (problem == "help")
         {

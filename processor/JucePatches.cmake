@@ -1,0 +1,276 @@
+# JUCE as installed, except for a few of its files that we compile as corrected copies. Each copy
+# is made here at configure time from the installed file by checked replacements: each must find
+# its text exactly as often as stated, or configuring stops, so that a JUCE update is noticed. A
+# copy is written only when its text changes, so that configuring again rebuilds nothing. The
+# code the copies call is ours: Vst3ClientGuards.h and WellFormedUtf8.h.
+
+# Reads an installed JUCE source into <prefix>_text (with LF line ends; JUCE ships CRLF) and
+# remembers its path in <prefix>_source.
+function(kestavon_read_juce_source prefix path)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "A JUCE source is not where JUCE 7.0.5 keeps it: ${path}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    file(READ "${path}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    set(${prefix}_source "${path}" PARENT_SCOPE)
+    set(${prefix}_text "${text}" PARENT_SCOPE)
+endfunction()
+
+# Replaces `old` by `new` in <prefix>_text once it has found `old` there exactly `expected_count`
+# times.
+function(kestavon_patch_juce prefix what expected_count old new)
+    set(text "${${prefix}_text}")
+    string(LENGTH "${text}" before)
+    string(REPLACE "${old}" "" without "${text}")
+    string(LENGTH "${without}" after)
+    string(LENGTH "${old}" length)
+    math(EXPR found "(${before} - ${after}) / ${length}")
+    if(NOT found EQUAL expected_count)
+        message(FATAL_ERROR "Patching JUCE (${what}): its text was found ${found} times, not ${expected_count}, in "
+                            "${${prefix}_source}. JUCE has changed: check whether the fault is mended there, then "
+                            "update processor/JucePatches.cmake.")
+    endif()
+    string(REPLACE "${old}" "${new}" patched "${text}")
+    set(${prefix}_text "${patched}" PARENT_SCOPE)
+endfunction()
+
+function(kestavon_write_juce_copy path text)
+    set(written "")
+    if(EXISTS "${path}")
+        file(READ "${path}" written)
+    endif()
+    if(NOT written STREQUAL text)
+        file(WRITE "${path}" "${text}")
+    endif()
+endfunction()
+
+#===================================================================================================
+# Why: JUCE 7.0.5's VST3 client (JUCE's current sources too) lets a host crash the plug-in with a
+# forged state trailer, with a block longer than the prepared size and with process calls that
+# name buffers or data they do not give, and it stores a host's NaN in a parameter. The plug-in's
+# VST3 compiles a corrected copy of that one file in place of the module's own.
+
+get_target_property(kestavon_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+set(kestavon_client_unity "${kestavon_client_sources}")
+list(FILTER kestavon_client_unity INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
+get_filename_component(kestavon_client_dir "${kestavon_client_unity}" DIRECTORY)
+kestavon_read_juce_source(kestavon_client "${kestavon_client_dir}/VST3/juce_VST3_Wrapper.cpp")
+
+kestavon_patch_juce(kestavon_client "the guards" 1
+[==[#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]==]
+[==[#include <juce_audio_processors/format_types/juce_VST3Common.h>
+#include "Vst3ClientGuards.h"
+]==])
+
+kestavon_patch_juce(kestavon_client "the private-data trailer" 1
+[==[            if (magic == kJucePrivateDataIdentifier)
+]==]
+[==[            // A claimed size that does not fit inside the block means there is no trailer.
+            uint64 claimedSize;
+            std::memcpy (&claimedSize, buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)), sizeof (uint64));
+            claimedSize = ByteOrder::swapIfBigEndian (claimedSize);
+
+            if (magic == kJucePrivateDataIdentifier
+                && size >= jucePrivDataIdentifierSize + 2 * sizeof (uint64)
+                && claimedSize <= size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
+]==])
+
+kestavon_patch_juce(kestavon_client "the private data" 1
+[==[                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
+]==]
+[==[                // Only the blocks that writeJucePrivateStateInformation writes are read: JUCE's
+                // ValueTree reader trusts the counts in the data, and a few bytes can ask it for
+                // gigabytes.
+                for (const bool bypassed : { false, true })
+                {
+                    MemoryOutputStream written;
+                    ValueTree privateData (kJucePrivateDataIdentifier);
+                    privateData.setProperty ("Bypass", var (bypassed), nullptr);
+                    privateData.writeToStream (written);
+
+                    if (written.getDataSize() == (size_t) sizeInBytes
+                        && std::memcmp (written.getData(), data, written.getDataSize()) == 0)
+                        setBypassed (bypassed);
+                }
+]==])
+
+kestavon_patch_juce(kestavon_client "controller values that are not numbers" 2
+[==[        bool setNormalized (Vst::ParamValue v) override
+        {
+]==]
+[==[        bool setNormalized (Vst::ParamValue v) override
+        {
+            if (! std::isfinite (v))  // a host value that is not a number changes nothing
+                return false;
+
+]==])
+
+kestavon_patch_juce(kestavon_client "a set-up without room for a sample" 1
+[==[        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;
+]==]
+[==[        // A set-up without room for one sample is refused; the one in force stays.
+        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue || newSetup.maxSamplesPerBlock <= 0)
+            return kResultFalse;
+]==])
+
+kestavon_patch_juce(kestavon_client "the process call" 1
+[==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+]==]
+[==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        return kestavon::vst3client::process (data, processSetup.maxSamplesPerBlock,
+                                              processSetup.symbolicSampleSize == Vst::kSample64,
+                                              [this] (Vst::ProcessData& piece) { return processWithinPreparedSize (piece); });
+    }
+
+    tresult processWithinPreparedSize (Vst::ProcessData& data)
+    {
+]==])
+
+# The copy's relative includes ("../utility/...") resolve from the module's own folder.
+set(kestavon_client_copy "${CMAKE_BINARY_DIR}/juce_vst3_client/juce_VST3_Wrapper.cpp")
+kestavon_write_juce_copy("${kestavon_client_copy}" "${kestavon_client_text}")
+list(TRANSFORM kestavon_client_sources REPLACE "^.*/juce_audio_plugin_client_VST3\\.cpp$" "${kestavon_client_copy}")
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${kestavon_client_sources}")
+set_source_files_properties("${kestavon_client_copy}" PROPERTIES INCLUDE_DIRECTORIES "${kestavon_client_dir}/VST3")
+
+#===================================================================================================
+# Why: JUCE 7.0.5 sizes a String's copy of UTF-8 text by decoding it and then copies the raw bytes,
+# so bytes that are not well-formed UTF-8 (a stray continuation byte, an overlong zero, a sequence
+# cut short) write past the end of the buffer; names read from a folder (as JUCE's scan of the
+# user's font folders reads them) and environment variables arrive that way. Other ways in (a
+# range of bytes, as the X11 clipboard's text) kept such bytes as they were, and later steps
+# through the text (String::paddedLeft, for one) read past its end. Every target
+# that compiles juce_core (the plug-in, the render tool, the tests, the host test program) compiles
+# a copy of its unity file that takes a corrected copy of juce_String.cpp: there, every String
+# made of UTF-8 bytes is sized and written by one walk over them (WellFormedUtf8.h), with U+FFFD
+# in place of each ill-formed part.
+
+get_target_property(kestavon_core_sources juce_core INTERFACE_SOURCES)
+set(kestavon_core_unity "${kestavon_core_sources}")
+list(FILTER kestavon_core_unity INCLUDE REGEX "/juce_core\\.(cpp|mm)$")
+if(NOT kestavon_core_unity)
+    message(FATAL_ERROR "juce_core is not compiled from its unity file as in JUCE 7.0.5: ${kestavon_core_sources}")
+endif()
+list(GET kestavon_core_unity 0 kestavon_core_unity)
+get_filename_component(kestavon_core_dir "${kestavon_core_unity}" DIRECTORY)
+set(kestavon_core_copies "${CMAKE_BINARY_DIR}/juce_core_text")
+
+kestavon_read_juce_source(kestavon_string "${kestavon_core_dir}/text/juce_String.cpp")
+
+kestavon_patch_juce(kestavon_string "one walk sizes and writes a String of UTF-8 bytes" 1
+[==[    template <class CharPointer>
+    static CharPointerType createFromCharPointer (const CharPointer text)
+    {
+]==]
+[==[    // A String made of UTF-8 bytes takes their well-formed copy: its size and its bytes come from
+    // the same walk over them, with U+FFFD in place of each ill-formed part. A String's own text
+    // (an unpaired surrogate of UTF-16 text included) copies unchanged.
+    static_assert (std::is_same<CharPointerType, CharPointer_UTF8>::value, "Strings hold UTF-8 here");
+
+    static CharPointerType createFromUtf8 (const char* text, const char* end,
+                                           size_t maxChars = kestavon::utf8::Text::unlimited)
+    {
+        const kestavon::utf8::Text source { text, end, maxChars, true };
+        const auto size = kestavon::utf8::wellFormedCopySize (source);
+
+        if (size.bytes == 0)
+            return CharPointerType (emptyString.text);
+
+        auto dest = createUninitialisedBytes (size.bytes + 1);
+        kestavon::utf8::writeWellFormedCopy (source, size, dest.getAddress());
+        dest.getAddress()[size.bytes] = 0;
+        return dest;
+    }
+
+    static CharPointerType createFromCharPointer (const CharPointer_UTF8 text)
+    {
+        return createFromUtf8 (text, nullptr);
+    }
+
+    static CharPointerType createFromCharPointer (const CharPointer_UTF8 text, size_t maxChars)
+    {
+        return createFromUtf8 (text, nullptr, maxChars);
+    }
+
+    template <class CharPointer>
+    static CharPointerType createFromCharPointer (const CharPointer text)
+    {
+]==])
+
+kestavon_patch_juce(kestavon_string "a String of a range of UTF-8 bytes" 1
+[==[    static CharPointerType createFromCharPointer (const CharPointerType start, const CharPointerType end)
+    {
+        if (start.getAddress() == nullptr || start.isEmpty())
+            return CharPointerType (emptyString.text);
+
+        auto numBytes = (size_t) (reinterpret_cast<const char*> (end.getAddress())
+                                   - reinterpret_cast<const char*> (start.getAddress()));
+        auto dest = createUninitialisedBytes (numBytes + sizeof (CharType));
+        memcpy (dest.getAddress(), start, numBytes);
+        dest.getAddress()[numBytes / sizeof (CharType)] = 0;
+        return dest;
+    }
+]==]
+[==[    static CharPointerType createFromCharPointer (const CharPointerType start, const CharPointerType end)
+    {
+        return createFromUtf8 (start, end);
+    }
+]==])
+
+kestavon_patch_juce(kestavon_string "a String of a std::string" 1
+[==[String::String (const std::string& s) : text (StringHolderUtils::createFromFixedLength (s.data(), s.size())) {}
+]==]
+[==[String::String (const std::string& s) : text (StringHolderUtils::createFromUtf8 (s.data(), s.data() + s.size())) {}
+]==])
+
+kestavon_patch_juce(kestavon_string "appending UTF-8 bytes" 1
+[==[String& String::operator+= (const char* t)
+{
+    appendCharPointer (CharPointer_UTF8 (t)); // (using UTF8 here triggers a faster code-path than ascii)
+    return *this;
+}
+]==]
+[==[String& String::operator+= (const char* t)
+{
+    // Appended as the well-formed copy a String made of the same bytes holds.
+    const kestavon::utf8::Text source { t, nullptr, kestavon::utf8::Text::unlimited, true };
+    const auto size = kestavon::utf8::wellFormedCopySize (source);
+
+    if (! size.verbatim)
+        return operator+= (String (CharPointer_UTF8 (t)));
+
+    if (size.bytes > 0)
+        appendCharPointer (CharPointer_UTF8 (t), CharPointer_UTF8 (t + size.bytes));
+
+    return *this;
+}
+]==])
+
+# The unity file's copy includes the module's files from the module's folder, except the String.
+kestavon_read_juce_source(kestavon_core "${kestavon_core_dir}/juce_core.cpp")
+string(REGEX REPLACE "(\n[ \t]*#[ \t]*include[ \t]+\")" "\\1${kestavon_core_dir}/" kestavon_core_text "${kestavon_core_text}")
+kestavon_patch_juce(kestavon_core "the module header and the walk over UTF-8" 1
+"#include \"${kestavon_core_dir}/juce_core.h\"\n"
+"#include \"${kestavon_core_dir}/juce_core.h\"\n#include \"${CMAKE_CURRENT_LIST_DIR}/WellFormedUtf8.h\"\n")
+kestavon_patch_juce(kestavon_core "the corrected String" 1
+"#include \"${kestavon_core_dir}/text/juce_String.cpp\"\n"
+"#include \"${kestavon_core_copies}/juce_String.cpp\"\n")
+
+# Apple builds compile the unity file through juce_core.mm.
+kestavon_read_juce_source(kestavon_core_mm "${kestavon_core_dir}/juce_core.mm")
+kestavon_patch_juce(kestavon_core_mm "the unity file" 1
+"#include \"juce_core.cpp\"\n"
+"#include \"${kestavon_core_copies}/juce_core.cpp\"\n")
+
+kestavon_write_juce_copy("${kestavon_core_copies}/juce_String.cpp" "${kestavon_string_text}")
+kestavon_write_juce_copy("${kestavon_core_copies}/juce_core.cpp" "${kestavon_core_text}")
+kestavon_write_juce_copy("${kestavon_core_copies}/juce_core.mm" "${kestavon_core_mm_text}")
+list(TRANSFORM kestavon_core_sources REPLACE "^.*/juce_core\\.cpp$" "${kestavon_core_copies}/juce_core.cpp")
+list(TRANSFORM kestavon_core_sources REPLACE "^.*/juce_core\\.mm$" "${kestavon_core_copies}/juce_core.mm")
+set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${kestavon_core_sources}")

@@ -1,0 +1,327 @@
+// The built VST3 driven through its bare interfaces by a host that breaks the rules: forged
+// state trailers, blocks longer than prepared, calls that name buffers they do not give, values
+// that are not numbers, notes released while bypassed. One bad call must not take the session
+// down, and what the plug-in keeps must stay sound.
+
+#include "HostHarness.h"
+#include "RawVst3.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <limits>
+#include <string_view>
+
+using namespace kestavon::host;
+using namespace kestavon::host::raw;
+
+namespace
+{
+
+std::unique_ptr<Plugin> makePlugin(int32 maxBlock = 512)
+{
+    return std::make_unique<Plugin>(builtBundle(), 48000.0, maxBlock);
+}
+
+// The plug-in's own state document inside the block the wrapper saves.
+std::unique_ptr<juce::XmlElement> stateDocument(Plugin& plugin)
+{
+    const auto own = withoutWrapperTrailer(plugin.getState());
+    return juce::AudioProcessor::getXmlFromBinary(own.data(), static_cast<int>(own.size()));
+}
+
+// The stored value of every parameter of the saved state, by id; fails the test on a value
+// that is no finite number.
+std::map<juce::String, double> savedValues(Plugin& plugin)
+{
+    std::map<juce::String, double> values;
+    const auto document = stateDocument(plugin);
+    if (document == nullptr)
+    {
+        ADD_FAILURE() << "the saved state holds no document";
+        return values;
+    }
+    for (const auto* child : document->getChildWithTagNameIterator("PARAM"))
+    {
+        const auto text = child->getStringAttribute("value");
+        const double value = text.getDoubleValue();
+        EXPECT_TRUE(std::isfinite(value) && text.containsOnly("0123456789.-+e"))
+            << child->getStringAttribute("id") << " is saved as " << text;
+        values[child->getStringAttribute("id")] = value;
+    }
+    EXPECT_EQ(values.size(), 82u);
+    return values;
+}
+
+// The client's trailer: the 8-byte size of its private data, then its mark.
+void appendTrailer(std::vector<char>& block, std::uint64_t claimedSize)
+{
+    const auto* size = reinterpret_cast<const char*>(&claimedSize);
+    block.insert(block.end(), size, size + sizeof(claimedSize));
+    const std::string_view mark = "JUCEPrivateData";
+    block.insert(block.end(), mark.begin(), mark.end());
+}
+
+double peakOf(const Plugin& plugin)
+{
+    double peak = 0.0;
+    for (const auto* channel : { &plugin.left, &plugin.right })
+        for (const float x : *channel)
+            peak = std::isfinite(x) ? std::max(peak, static_cast<double>(std::abs(x))) : HUGE_VAL;
+    return peak;
+}
+
+// A held note sounds clearly (the default Volume is -60 dB) once the engine's smoothing has
+// followed the change; its release (1 ms) ends within a block.
+void makeAudible(Plugin& plugin)
+{
+    ParameterChanges changes;
+    changes.add(plugin.parameterID("Volume"), 0, 0.9);
+    plugin.process(512, nullptr, &changes);
+    for (int block = 0; block < 20; ++block)
+        plugin.process(512);
+}
+
+} // namespace
+
+// The wrapper keeps private data behind the plug-in's own state, found through an 8-byte size and
+// a mark at the block's end. A size that cannot fit inside the block is no private data at all:
+// the whole block is the plug-in's own, and nothing outside it is read.
+TEST(HostileHost, ForgedStateTrailersRestoreWhatLiesInsideTheBlock)
+{
+    auto source = makePlugin();
+    ParameterChanges changes;
+    changes.add(source->parameterID("Volume"), 0, 0.8);
+    changes.add(source->parameterID("OSC 2 Fine"), 0, 0.3);
+    ASSERT_EQ(source->process(64, nullptr, &changes), Steinberg::kResultOk);
+    const auto own = withoutWrapperTrailer(source->getState());
+    ASSERT_FALSE(own.empty());
+    const auto expected = savedValues(*source);
+
+    const std::uint64_t blockSize = own.size() + 8 + 15;
+    const struct
+    {
+        std::uint64_t claimed;
+        bool wholeBlockRestored;
+    } cases[] = {
+        { 0, false }, // fits: the 8 bytes in front are taken for the wrapper's own zero
+        { 1, false },
+        { blockSize, true },
+        { blockSize + 1, true },
+        { 0x7fffffff, true },
+        { std::uint64_t { 1 } << 63, true },
+        { ~std::uint64_t { 0 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.claimed);
+        auto forged = own;
+        appendTrailer(forged, c.claimed);
+
+        auto target = makePlugin();
+        const auto before = savedValues(*target);
+        target->setState(forged.data(), forged.size());
+        EXPECT_EQ(savedValues(*target), c.wholeBlockRestored ? expected : before);
+        EXPECT_EQ(target->process(512), Steinberg::kResultOk);
+        EXPECT_LT(peakOf(*target), 1.0);
+    }
+}
+
+// A few bytes of private data can claim millions of elements; the restore still ends at once and
+// leaves the plug-in's own state alone.
+TEST(HostileHost, PrivateDataThatClaimsMillionsOfElementsIsIgnored)
+{
+    auto plugin = makePlugin();
+    const auto own = withoutWrapperTrailer(plugin->getState());
+    const auto before = savedValues(*plugin);
+
+    // A tree "JUCEPrivateData" with one property "Bypass" holding an array that claims 2^31 - 1
+    // elements, then one whose children claim as many.
+    const std::vector<std::vector<unsigned char>> privateData {
+        { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a', 0, 1, 1,
+          'B', 'y', 'p', 'a', 's', 's', 0, 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f },
+        { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a', 0, 0,
+          4, 0xff, 0xff, 0xff, 0x7f },
+    };
+    for (const auto& data : privateData)
+    {
+        auto block = own;
+        block.insert(block.end(), 8, '\0');
+        block.insert(block.end(), data.begin(), data.end());
+        appendTrailer(block, data.size());
+
+        plugin->setState(block.data(), block.size());
+        EXPECT_EQ(savedValues(*plugin), before);
+    }
+}
+
+// Prepared for one size and handed far longer blocks: the block plays as the same audio played
+// in pieces of the prepared size would, with each note and parameter change in its piece.
+TEST(HostileHost, BlocksLongerThanPreparedPlayAsPiecesOfThePreparedSize)
+{
+    const struct
+    {
+        int32 prepared, given;
+    } cases[] = { { 512, 8192 }, { 64, 65536 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        auto oversized = makePlugin(c.prepared);
+        auto pieces = makePlugin(c.prepared);
+        const auto volume = oversized->parameterID("Volume");
+        const auto cutoff = oversized->parameterID("Low Pass Cutoff");
+        const int32 noteAt = c.given / 3, releaseAt = c.given / 2, cutoffAt = c.given * 3 / 4;
+
+        EventList events;
+        events.noteOn(0, 57);
+        events.noteOn(noteAt, 64);
+        events.noteOff(releaseAt, 57);
+        ParameterChanges changes;
+        changes.add(volume, 0, 0.95);
+        changes.add(cutoff, cutoffAt, 0.3);
+        ASSERT_EQ(oversized->process(c.given, &events, &changes), Steinberg::kResultOk);
+
+        std::vector<float> left, right;
+        for (int32 start = 0; start < c.given; start += c.prepared)
+        {
+            EventList piece;
+            for (const auto& e : events.events)
+                if (e.sampleOffset >= start && e.sampleOffset < start + c.prepared)
+                    piece.events.push_back(e), piece.events.back().sampleOffset -= start;
+            ParameterChanges pieceChanges;
+            if (start == 0)
+                pieceChanges.add(volume, 0, 0.95);
+            if (cutoffAt >= start && cutoffAt < start + c.prepared)
+                pieceChanges.add(cutoff, cutoffAt - start, 0.3);
+            ASSERT_EQ(pieces->process(c.prepared, &piece, &pieceChanges), Steinberg::kResultOk);
+            left.insert(left.end(), pieces->left.begin(), pieces->left.end());
+            right.insert(right.end(), pieces->right.begin(), pieces->right.end());
+        }
+
+        EXPECT_GT(peakOf(*oversized), 1.0e-3);
+        EXPECT_LT(peakOf(*oversized), 1.0);
+        EXPECT_TRUE(oversized->left == left && oversized->right == right) << "differs from the same block in pieces";
+    }
+}
+
+// A set-up with no room for a single sample is refused; the one before stays in force.
+TEST(HostileHost, SetUpWithoutRoomForASampleIsRefused)
+{
+    auto plugin = makePlugin(256);
+    for (const int32 maxBlock : { 0, -512 })
+    {
+        vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, maxBlock, 48000.0 };
+        EXPECT_NE(plugin->processor->setupProcessing(setup), Steinberg::kResultTrue) << maxBlock;
+    }
+    makeAudible(*plugin);
+    EventList events;
+    events.noteOn(0, 60);
+    EXPECT_EQ(plugin->process(256, &events), Steinberg::kResultOk);
+    EXPECT_GT(peakOf(*plugin), 1.0e-3);
+    EXPECT_LT(peakOf(*plugin), 1.0);
+}
+
+// Calls a host must not make: a negative length, an output bus named but not given, system-
+// exclusive data that is not there. Each returns, and the instance plays on.
+TEST(HostileHost, CallsThatNameWhatTheyDoNotGiveReturnAndTheInstancePlaysOn)
+{
+    auto plugin = makePlugin();
+    makeAudible(*plugin);
+    EventList held;
+    held.noteOn(0, 60);
+    ASSERT_EQ(plugin->process(512, &held), Steinberg::kResultOk);
+
+    vst::ProcessData negative;
+    negative.numSamples = -512;
+    negative.numOutputs = 1;
+    float* channels[] { plugin->left.data(), plugin->right.data() };
+    vst::AudioBusBuffers output;
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+    negative.outputs = &output;
+    EXPECT_NE(plugin->processor->process(negative), Steinberg::kResultOk);
+
+    vst::ProcessData missingOutputs;
+    missingOutputs.numSamples = 512;
+    missingOutputs.numOutputs = 1;
+    missingOutputs.outputs = nullptr;
+    EXPECT_NE(plugin->processor->process(missingOutputs), Steinberg::kResultOk);
+
+    EventList sysex;
+    sysex.sysex(0, nullptr, 1000);
+    sysex.sysex(1, nullptr, 0xffffffff);
+    const Steinberg::uint8 bytes[] { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
+    sysex.sysex(2, bytes, std::numeric_limits<Steinberg::uint32>::max());
+    EXPECT_EQ(plugin->process(512, &sysex), Steinberg::kResultOk);
+
+    // The note held before the bad calls still sounds, and ends when released.
+    EXPECT_EQ(plugin->process(512), Steinberg::kResultOk);
+    EXPECT_GT(peakOf(*plugin), 1.0e-3);
+    EXPECT_LT(peakOf(*plugin), 1.0);
+    EventList release;
+    release.noteOff(0, 60);
+    plugin->process(512, &release);
+    plugin->process(512);
+    EXPECT_LT(peakOf(*plugin), 1.0e-6);
+}
+
+// A host value that is not a number changes nothing: the parameter keeps its value, the host's
+// view of it stays a number and the saved state holds only numbers.
+TEST(HostileHost, ParameterValuesThatAreNotNumbersAreIgnored)
+{
+    auto plugin = makePlugin();
+    const auto volume = plugin->parameterID("Volume");
+    makeAudible(*plugin);
+    const auto before = savedValues(*plugin);
+
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE(bad);
+        ParameterChanges changes;
+        // The client's own parameters too: bypass, and the controllers it turns into MIDI.
+        for (const char* title : { "Volume", "LFO Shape", "Scatter", "Low Pass Cutoff", "Bypass", "MIDI CC 0|1", "MIDI CC 0|129" })
+            changes.add(plugin->parameterID(title), 0, bad);
+        EXPECT_EQ(plugin->process(64, nullptr, &changes), Steinberg::kResultOk);
+        plugin->controller->setParamNormalized(volume, bad);
+        EXPECT_EQ(savedValues(*plugin), before);
+        EXPECT_TRUE(std::isfinite(plugin->controller->getParamNormalized(volume)));
+
+        EventList note;
+        note.noteOn(0, 60);
+        plugin->process(512, &note);
+        EXPECT_GT(peakOf(*plugin), 1.0e-3);
+        EXPECT_LT(peakOf(*plugin), 1.0);
+        note.events.clear();
+        note.noteOff(0, 60);
+        plugin->process(512, &note);
+    }
+}
+
+// The plug-in has no bypass of its own, so the host's bypass is the wrapper's parameter. While
+// it is on the output is silent, and notes released meanwhile are released.
+TEST(HostileHost, NoteReleasedWhileBypassedDoesNotHangAfterwards)
+{
+    auto plugin = makePlugin();
+    const auto bypass = plugin->parameterID("Bypass");
+    makeAudible(*plugin);
+    EventList on;
+    on.noteOn(0, 60);
+    plugin->process(512, &on);
+    ASSERT_GT(peakOf(*plugin), 1.0e-3);
+
+    ParameterChanges bypassOn;
+    bypassOn.add(bypass, 0, 1.0);
+    EventList off;
+    off.noteOff(0, 60);
+    plugin->process(512, &off, &bypassOn);
+    EXPECT_EQ(peakOf(*plugin), 0.0) << "sound while bypassed";
+    plugin->process(512);
+    EXPECT_EQ(peakOf(*plugin), 0.0) << "sound while bypassed";
+
+    ParameterChanges bypassOff;
+    bypassOff.add(bypass, 0, 0.0);
+    plugin->process(512, nullptr, &bypassOff);
+    EXPECT_LT(peakOf(*plugin), 1.0e-6) << "the note released while bypassed sounds on";
+}

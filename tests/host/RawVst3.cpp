@@ -1,0 +1,342 @@
+#include "RawVst3.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <stdexcept>
+
+namespace kestavon::host::raw
+{
+
+namespace
+{
+bool sameIid(const Steinberg::TUID a, const Steinberg::TUID b)
+{
+    return std::memcmp(a, b, sizeof(Steinberg::TUID)) == 0;
+}
+
+// Answers for FUnknown and for `Interface` with `object`.
+template <typename Interface>
+tresult answer(const Steinberg::TUID asked, const Steinberg::TUID iid, Interface* object, void** result)
+{
+    if (sameIid(asked, iid) || sameIid(asked, Steinberg::FUnknown_iid))
+    {
+        *result = object;
+        return Steinberg::kResultOk;
+    }
+    *result = nullptr;
+    return Steinberg::kNoInterface;
+}
+
+template <typename Interface>
+Interface* queried(Steinberg::FUnknown* from, const Steinberg::TUID iid)
+{
+    void* result = nullptr;
+    if (from == nullptr || from->queryInterface(iid, &result) != Steinberg::kResultOk)
+        throw std::runtime_error("the plug-in does not offer an interface it must offer");
+    return static_cast<Interface*>(result);
+}
+
+// The module stays loaded for the rest of the process, as hosts keep it (JUCE's hosting in the
+// same process may share it).
+Steinberg::IPluginFactory& factoryOf(const juce::File& bundle)
+{
+    static Steinberg::IPluginFactory* factory = [&bundle] {
+        const auto library = bundle.getChildFile("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
+        void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+        using Entry = bool (*)(void*);
+        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
+        auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || !entry(handle))
+            throw std::runtime_error("the module has no usable entry points");
+        return getFactory();
+    }();
+    return *factory;
+}
+} // namespace
+
+void EventList::noteOn(int32 offset, Steinberg::int16 pitch, float velocity)
+{
+    vst::Event event {};
+    event.type = vst::Event::kNoteOnEvent;
+    event.sampleOffset = offset;
+    event.noteOn.pitch = pitch;
+    event.noteOn.velocity = velocity;
+    event.noteOn.noteId = -1;
+    events.push_back(event);
+}
+
+void EventList::noteOff(int32 offset, Steinberg::int16 pitch)
+{
+    vst::Event event {};
+    event.type = vst::Event::kNoteOffEvent;
+    event.sampleOffset = offset;
+    event.noteOff.pitch = pitch;
+    event.noteOff.noteId = -1;
+    events.push_back(event);
+}
+
+void EventList::sysex(int32 offset, const Steinberg::uint8* bytes, Steinberg::uint32 size)
+{
+    vst::Event event {};
+    event.type = vst::Event::kDataEvent;
+    event.sampleOffset = offset;
+    event.data.type = vst::DataEvent::kMidiSysEx;
+    event.data.bytes = bytes;
+    event.data.size = size;
+    events.push_back(event);
+}
+
+tresult PLUGIN_API EventList::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    return answer<vst::IEventList>(iid, vst::IEventList_iid, this, object);
+}
+
+int32 PLUGIN_API EventList::getEventCount()
+{
+    return static_cast<int32>(events.size());
+}
+
+tresult PLUGIN_API EventList::getEvent(int32 index, vst::Event& event)
+{
+    if (index < 0 || index >= getEventCount())
+        return Steinberg::kInvalidArgument;
+    event = events[static_cast<size_t>(index)];
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API EventList::addEvent(vst::Event& event)
+{
+    events.push_back(event);
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    return answer<vst::IParamValueQueue>(iid, vst::IParamValueQueue_iid, this, object);
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::getPoint(int32 index, int32& offset, vst::ParamValue& value)
+{
+    if (index < 0 || index >= getPointCount())
+        return Steinberg::kInvalidArgument;
+    std::tie(offset, value) = points[static_cast<size_t>(index)];
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::addPoint(int32 offset, vst::ParamValue value, int32& index)
+{
+    index = getPointCount();
+    points.emplace_back(offset, value);
+    return Steinberg::kResultOk;
+}
+
+void ParameterChanges::add(vst::ParamID id, int32 offset, double value)
+{
+    int32 index = 0;
+    addParameterData(id, index)->addPoint(offset, value, index);
+}
+
+tresult PLUGIN_API ParameterChanges::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    return answer<vst::IParameterChanges>(iid, vst::IParameterChanges_iid, this, object);
+}
+
+vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index)
+{
+    return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
+}
+
+vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const vst::ParamID& id, int32& index)
+{
+    for (size_t i = 0; i < queues.size(); ++i)
+        if (queues[i].id == id)
+        {
+            index = static_cast<int32>(i);
+            return &queues[i];
+        }
+    index = getParameterCount();
+    queues.emplace_back().id = id;
+    return &queues.back();
+}
+
+tresult PLUGIN_API MemoryStream::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    if (sameIid(iid, Steinberg::ISizeableStream_iid))
+    {
+        *object = static_cast<Steinberg::ISizeableStream*>(this);
+        return Steinberg::kResultOk;
+    }
+    return answer<Steinberg::IBStream>(iid, Steinberg::IBStream_iid, this, object);
+}
+
+tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
+{
+    const auto available = static_cast<Steinberg::int64>(bytes.size()) - position;
+    const auto count = static_cast<int32>(std::clamp<Steinberg::int64>(numBytes, 0, std::max<Steinberg::int64>(available, 0)));
+    if (count > 0)
+        std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(count));
+    position += count;
+    if (numBytesRead != nullptr)
+        *numBytesRead = count;
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
+{
+    if (numBytes < 0)
+        return Steinberg::kInvalidArgument;
+    const auto end = static_cast<size_t>(position) + static_cast<size_t>(numBytes);
+    if (end > bytes.size())
+        bytes.resize(end);
+    std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(numBytes));
+    position = static_cast<Steinberg::int64>(end);
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::seek(Steinberg::int64 pos, int32 mode, Steinberg::int64* result)
+{
+    const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? static_cast<Steinberg::int64>(bytes.size()) : 0;
+    if (base + pos < 0)
+        return Steinberg::kInvalidArgument;
+    position = base + pos;
+    if (result != nullptr)
+        *result = position;
+    return Steinberg::kResultTrue;
+}
+
+tresult PLUGIN_API MemoryStream::tell(Steinberg::int64* pos)
+{
+    if (pos == nullptr)
+        return Steinberg::kInvalidArgument;
+    *pos = position;
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::getStreamSize(Steinberg::int64& size)
+{
+    size = static_cast<Steinberg::int64>(bytes.size());
+    return Steinberg::kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::setStreamSize(Steinberg::int64 size)
+{
+    bytes.resize(static_cast<size_t>(std::max<Steinberg::int64>(size, 0)));
+    return Steinberg::kResultOk;
+}
+
+Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock)
+{
+    auto& factory = factoryOf(bundle);
+    for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
+    {
+        Steinberg::PClassInfo info;
+        if (factory.getClassInfo(i, &info) == Steinberg::kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+            factory.createInstance(info.cid, vst::IComponent_iid, reinterpret_cast<void**>(&component));
+    }
+    if (component == nullptr || component->initialize(nullptr) != Steinberg::kResultOk)
+        throw std::runtime_error("the factory made no audio component");
+    processor = queried<vst::IAudioProcessor>(component, vst::IAudioProcessor_iid);
+
+    Steinberg::TUID controllerClass;
+    if (component->getControllerClassId(controllerClass) != Steinberg::kResultOk
+        || factory.createInstance(controllerClass, vst::IEditController_iid, reinterpret_cast<void**>(&controller)) != Steinberg::kResultOk
+        || controller->initialize(nullptr) != Steinberg::kResultOk)
+        throw std::runtime_error("the factory made no edit controller");
+    componentPoint = queried<vst::IConnectionPoint>(component, vst::IConnectionPoint_iid);
+    controllerPoint = queried<vst::IConnectionPoint>(controller, vst::IConnectionPoint_iid);
+    componentPoint->connect(controllerPoint);
+    controllerPoint->connect(componentPoint);
+
+    component->activateBus(vst::kAudio, vst::kOutput, 0, true);
+    component->activateBus(vst::kEvent, vst::kInput, 0, true);
+    vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, maxBlock, rate };
+    if (processor->setupProcessing(setup) != Steinberg::kResultTrue)
+        throw std::runtime_error("the plug-in refused an ordinary set-up");
+    component->setActive(true);
+    processor->setProcessing(true);
+}
+
+Plugin::~Plugin()
+{
+    processor->setProcessing(false);
+    component->setActive(false);
+    componentPoint->disconnect(controllerPoint);
+    controllerPoint->disconnect(componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    controller->terminate();
+    component->terminate();
+    processor->release();
+    controller->release();
+    component->release();
+}
+
+tresult Plugin::process(int32 numSamples, EventList* events, ParameterChanges* changes)
+{
+    left.assign(static_cast<size_t>(std::max(numSamples, 0)), 0.0f);
+    right.assign(left.size(), 0.0f);
+    float* channels[] { left.data(), right.data() };
+    vst::AudioBusBuffers output;
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+
+    vst::ProcessData data;
+    data.processMode = vst::kRealtime;
+    data.symbolicSampleSize = vst::kSample32;
+    data.numSamples = numSamples;
+    data.numOutputs = 1;
+    data.outputs = &output;
+    data.inputEvents = events;
+    data.inputParameterChanges = changes;
+    return processor->process(data);
+}
+
+tresult Plugin::setState(const void* data, size_t size)
+{
+    MemoryStream stream;
+    stream.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    return component->setState(&stream);
+}
+
+std::vector<char> Plugin::getState()
+{
+    MemoryStream stream;
+    if (component->getState(&stream) != Steinberg::kResultOk)
+        return {};
+    return stream.bytes;
+}
+
+vst::ParamID Plugin::parameterID(const juce::String& title)
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        vst::ParameterInfo info {};
+        if (controller->getParameterInfo(i, info) == Steinberg::kResultOk
+            && juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title))) == title)
+            return info.id;
+    }
+    throw std::runtime_error(("no parameter titled " + title).toStdString());
+}
+
+std::vector<char> withoutWrapperTrailer(const std::vector<char>& block)
+{
+    // The wrapper appends an 8-byte zero, its private data, the 8-byte size of that data and
+    // its 15-character mark.
+    constexpr size_t markSize = 15, sizeField = 8;
+    if (block.size() < markSize + 2 * sizeField
+        || std::memcmp(block.data() + block.size() - markSize, "JUCEPrivateData", markSize) != 0)
+        return {};
+    std::uint64_t privateSize = 0;
+    std::memcpy(&privateSize, block.data() + block.size() - markSize - sizeField, sizeField);
+    if (privateSize > block.size() - markSize - 2 * sizeField)
+        return {};
+    return { block.begin(), block.end() - static_cast<std::ptrdiff_t>(markSize + 2 * sizeField + privateSize) };
+}
+
+} // namespace kestavon::host::raw

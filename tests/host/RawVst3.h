@@ -1,0 +1,129 @@
+#pragma once
+
+// A host that drives the built Kestavon.vst3 through the bare VST3 interfaces: dlopen, the
+// module's factory, IComponent / IAudioProcessor / IEditController. It sends what JUCE's own
+// hosting never sends (forged state blocks, odd sample counts and buffers, raw events and
+// parameter values), so that the plug-in's answer to a careless or hostile host can be tested.
+
+#include <JuceHeader.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace kestavon::host::raw
+{
+
+namespace vst = Steinberg::Vst;
+using Steinberg::int32;
+using Steinberg::tresult;
+
+// The objects below live on the test's stack or in a test's plug-in: reference counting is a
+// formality here.
+template <typename Interface>
+struct Uncounted : Interface
+{
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+struct EventList final : Uncounted<vst::IEventList>
+{
+    std::vector<vst::Event> events;
+
+    void noteOn(int32 offset, Steinberg::int16 pitch, float velocity = 0.8f);
+    void noteOff(int32 offset, Steinberg::int16 pitch);
+    void sysex(int32 offset, const Steinberg::uint8* bytes, Steinberg::uint32 size);
+
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    int32 PLUGIN_API getEventCount() override;
+    tresult PLUGIN_API getEvent(int32 index, vst::Event& event) override;
+    tresult PLUGIN_API addEvent(vst::Event& event) override;
+};
+
+struct ParameterChanges final : Uncounted<vst::IParameterChanges>
+{
+    struct Queue final : Uncounted<vst::IParamValueQueue>
+    {
+        vst::ParamID id = 0;
+        std::vector<std::pair<int32, double>> points;
+
+        tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+        vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+        tresult PLUGIN_API getPoint(int32 index, int32& offset, vst::ParamValue& value) override;
+        tresult PLUGIN_API addPoint(int32 offset, vst::ParamValue value, int32& index) override;
+    };
+    std::deque<Queue> queues;
+
+    void add(vst::ParamID id, int32 offset, double value);
+
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+    vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
+    vst::IParamValueQueue* PLUGIN_API addParameterData(const vst::ParamID& id, int32& index) override;
+};
+
+// A sizeable in-memory stream, as most hosts hand over a state.
+struct MemoryStream final : Uncounted<Steinberg::IBStream>, Steinberg::ISizeableStream
+{
+    std::vector<char> bytes;
+    Steinberg::int64 position = 0;
+
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override;
+    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override;
+    tresult PLUGIN_API seek(Steinberg::int64 pos, int32 mode, Steinberg::int64* result) override;
+    tresult PLUGIN_API tell(Steinberg::int64* pos) override;
+    tresult PLUGIN_API getStreamSize(Steinberg::int64& size) override;
+    tresult PLUGIN_API setStreamSize(Steinberg::int64 size) override;
+};
+
+// One instance of the plug-in from the bundle, set up as a host does: component and controller
+// initialised and connected, the stereo output and the event input activated, processing set
+// up for 32-bit samples at `rate` with at most `maxBlock` samples, active and processing.
+class Plugin
+{
+public:
+    Plugin(const juce::File& bundle, double rate = 48000.0, int32 maxBlock = 512);
+    ~Plugin();
+
+    vst::IComponent* component = nullptr;
+    vst::IAudioProcessor* processor = nullptr;
+    vst::IEditController* controller = nullptr;
+
+    // One block into `left` and `right` (sized to fit), with what the host hands over.
+    tresult process(int32 numSamples, EventList* events = nullptr, ParameterChanges* changes = nullptr);
+    std::vector<float> left, right;
+
+    tresult setState(const void* data, size_t size);
+    std::vector<char> getState();
+
+    // The host's id of the parameter that the controller lists under `title`.
+    vst::ParamID parameterID(const juce::String& title);
+
+    JUCE_DECLARE_NON_COPYABLE(Plugin)
+
+private:
+    vst::IConnectionPoint* componentPoint = nullptr;
+    vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+// The plug-in's own state inside a block that the VST3 wrapper wrote: without the wrapper's
+// private-data trailer. Empty when there is no such trailer.
+std::vector<char> withoutWrapperTrailer(const std::vector<char>& block);
+
+} // namespace kestavon::host::raw
