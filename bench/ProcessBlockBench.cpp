@@ -1,20 +1,22 @@
-// The whole audio path through processBlock, as a host drives it, with the worst-case patch.
+// The whole audio path through processBlock, as a host drives it: 16 voices of the worst-case
+// patch at three rates, and both patches with 1 to 16 voices sounding at 48 kHz.
 
+#include "BenchPatches.h"
 #include "BenchSupport.h"
 #include "OfflineRender.h"
-#include "WorstCasePatch.h"
 
 #include <memory>
 
 using namespace kestavon;
 
-static void processBlockWorstCase(benchmark::State& state)
+namespace
 {
-    const auto rate = static_cast<double>(state.range(0));
+void processHeldKeys(benchmark::State& state, const BenchPatch& patch, double rate, int keys)
+{
     auto processor = std::make_unique<KestavonAudioProcessor>();
     processor->engine.seedRandom(1);
     render::resetToDefaults(*processor);
-    for (const auto& [index, value] : worstCasePatch)
+    for (const auto& [index, value] : patch)
     {
         juce::String error;
         if (!render::setParameterValue(*processor, parameterTable[findParameterByEngineIndex(index)].id, value, error))
@@ -25,17 +27,39 @@ static void processBlockWorstCase(benchmark::State& state)
 
     juce::AudioBuffer<float> buffer(2, benchBlockSize);
     juce::MidiBuffer midi;
-    for (const int key : worstCaseKeys)
-        midi.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)), 0);
+    for (int k = 0; k < keys; ++k)
+        midi.addEvent(juce::MidiMessage::noteOn(1, worstCaseKeys[k], static_cast<juce::uint8>(100)), 0);
     midi.addEvent(juce::MidiMessage::channelPressureChange(1, 64), 0);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 40), 0);
-    processor->processBlock(buffer, midi);
+    // The first block takes the note starts and controllers (processBlock empties the buffer);
+    // the smoothed values settle before timing, as while notes are held.
+    for (int i = 0; i < benchSettleSamples; i += benchBlockSize)
+        processor->processBlock(buffer, midi);
 
     for (auto _ : state)
     {
         processor->processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
+
+    int sounding = 0;
+    for (const auto& voice : processor->engine.voices)
+        sounding += voice.isSounding() ? 1 : 0;
+    if (sounding != keys)
+        state.SkipWithError("not every voice kept sounding");
+    state.SetLabel(patch.name);
     reportRealTimeFactor(state, rate);
 }
+} // namespace
+
+static void processBlockWorstCase(benchmark::State& state)
+{
+    processHeldKeys(state, benchPatch(1), static_cast<double>(state.range(0)), 16);
+}
 BENCHMARK(processBlockWorstCase)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
+
+static void processBlockVoices(benchmark::State& state)
+{
+    processHeldKeys(state, benchPatch(state.range(0)), 48000.0, static_cast<int>(state.range(1)));
+}
+BENCHMARK(processBlockVoices)->Apply(voiceCountArguments)->Unit(benchmark::kMicrosecond);

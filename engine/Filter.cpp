@@ -292,10 +292,7 @@ void startFilterNote(SynthVoice& voice) noexcept
 
 void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
-    if (sounding.width == vectorLanes)
-        trackingLanes<vectorLanes>(F, in.tracking);
-    else
-        trackingLanes<maxVoiceLanes>(F, in.tracking);
+    withLaneShape(sounding, [&](auto shape) { trackingLanes<decltype(shape)::lanes>(F, in.tracking); });
 }
 
 namespace
@@ -317,10 +314,9 @@ float filterCutoff(SynthVoice& voice, float knob, bool lowPass) noexcept
     const auto one = onlyVoice(voice);
     prepareFilters(voice, one.voice[0], F);
     trackingLanes(F, in, one);
-    if (one.width == vectorLanes)
-        cutoffLanes<vectorLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
-    else
-        cutoffLanes<maxVoiceLanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    withLaneShape(one, [&](auto shape) {
+        cutoffLanes<decltype(shape)::lanes>(F, in, lowPass ? in.lowPass : in.highPass, knobOctaves(knob), one);
+    });
     return F.cutoff[one.voice[0]];
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace kestavon
 {
@@ -234,6 +235,13 @@ struct BiquadLanes
     alignas(32) float d[maxVoiceLanes] = {};
     alignas(32) float taken[maxVoiceLanes] = {};
     alignas(32) float unsettled[maxVoiceLanes] = {};
+
+    // Exchanges the state of two lanes.
+    void swapState(int a, int b) noexcept
+    {
+        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled })
+            swapLanes(*state, a, b);
+    }
 };
 
 // One filter's coefficients in every lane (a2 equals a0) and the discriminant of its designed
@@ -261,6 +269,13 @@ struct FilterLanes
     alignas(32) float tracking[maxVoiceLanes] = {};       // in: oscillator 1's frequency; then key tracking in octaves
     alignas(32) float cutoff[maxVoiceLanes] = {};
     BiquadCoefficientLanes lowPass, highPass;
+
+    // Exchanges the state of two lanes (moveToFirstLanes).
+    void swapState(int a, int b) noexcept
+    {
+        for (auto* state : { &lowPassState, &lowPassStage2, &highPassState })
+            state->swapState(a, b);
+    }
 };
 
 // ---- each sample (audio thread) ----

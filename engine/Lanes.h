@@ -11,14 +11,19 @@
 // writes them out for one voice), so nothing about the sound depends on how many voices sound
 // or where.
 //
-// Lane v is voice v. The lanes are where the oscillators' phases and the filters' histories of
-// every voice live, sounding or not (OscillatorLanes, FilterLanes). The loops run over whole
-// vectors of eight or sixteen lanes (eight while no voice above the eighth sounds): the lanes of
-// voices that do not sound are computed too, from what they hold, but keep their state, and
-// their results are never read. Nothing those lanes compute reaches memory outside the lane
-// arrays, every table read they make stays inside the wave-table set (table notes are always
-// clamped when stored), and calls into the maths library (powf) are made for the sounding lanes
-// only. Lane arrays start on 32-byte boundaries, the width of the AVX2 build's vectors.
+// Lane v is voice v's home: the lanes are where the oscillators' phases and the filters' histories
+// of every voice live, sounding or not (OscillatorLanes, FilterLanes). The loops run over a
+// width fixed at compile time (LaneShape) that the number of lanes in use sets (laneWidthFor),
+// 1, 4, 8 or 16, so that their cost follows the voices that sound. To keep
+// that width small, the engine moves the sounding voices' state into the first lanes for the
+// lane loops of a sample and back afterwards (moveToFirstLanes), which moves nothing while the
+// sounding voices are already the first ones, as the note allocation mostly leaves them. Lanes
+// inside the width whose voices do not sound are computed too, from what they hold, but keep
+// their state, and their results are never read. Nothing those lanes compute reaches memory
+// outside the lane arrays, every table read they make stays inside the wave-table set (table
+// notes are always clamped when stored), and calls into the maths library (powf) are made for
+// the sounding lanes only. Lane arrays start on 32-byte boundaries, the width of the AVX2
+// build's vectors.
 
 #include <cstdint>
 #include <cstring>
@@ -52,42 +57,86 @@
 // not inline them on their own once the loops grow.
 #if defined(_MSC_VER)
  #define KESTAVON_ALWAYS_INLINE __forceinline
+ #define KESTAVON_ALWAYS_INLINE_LAMBDA
 #else
  #define KESTAVON_ALWAYS_INLINE inline __attribute__((always_inline))
+ #define KESTAVON_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #endif
 
 namespace kestavon
 {
 
 constexpr int maxVoiceLanes = 16;
-constexpr int vectorLanes = 8;
 
 using LaneFloats = float[maxVoiceLanes];
 using LaneInts = int32_t[maxVoiceLanes];
 
-// The voices that sound in this sample, and the lanes the loops run over.
+// The width the lane loops run at when the lanes in use reach up to, not including, `lanes`:
+// the one place where the rendering strategy changes with the number of sounding voices. One
+// voice runs the loops at width 1: the plain per-voice path, scalar code with one table read per
+// read position. Two to four voices run them at four, five to eight at eight, more at sixteen.
+// Counted with callgrind through processBlock (bench/, the simple and the worst-case patch): one
+// voice costs 22 to 28 % less at width 1 than alone at width 4 (and less still than at width
+// 2); two voices cost about 3 % less at four than at two; three and four voices 9 to 16 % less
+// at four than at eight.
+constexpr int laneWidthFor(int lanes) noexcept
+{
+    return lanes <= 1 ? 1 : (lanes <= 4 ? 4 : (lanes <= 8 ? 8 : maxVoiceLanes));
+}
+
+// laneWidthFor(lane + 1) for every lane: the width that holds it.
+struct LaneWidths
+{
+    int8_t holding[maxVoiceLanes] = {};
+
+    constexpr LaneWidths() noexcept
+    {
+        for (int l = 0; l < maxVoiceLanes; ++l)
+            holding[l] = static_cast<int8_t>(laneWidthFor(l + 1));
+    }
+};
+inline constexpr LaneWidths laneWidths {};
+
+// The lanes the loops of one sample run for, and their width. As the engine renders, lane k
+// holds the k-th sounding voice (moveToFirstLanes); a single voice's stage rendered on its own runs
+// in the voice's home lane.
 struct SoundingVoices
 {
-    int32_t voice[maxVoiceLanes] = {}; // the sounding voices, in voice order
+    int32_t voice[maxVoiceLanes] = {}; // the lanes in use, in voice order
     int32_t count = 0;
-    int32_t width = vectorLanes; // eight lanes, or sixteen once a voice above the eighth sounds
-    alignas(32) int32_t live[maxVoiceLanes] = {}; // all bits set in the lane of a sounding voice, else 0
+    int32_t width = 1; // laneWidthFor the highest lane in use
+    alignas(32) int32_t live[maxVoiceLanes] = {}; // all bits set in a lane in use, else 0
 
     void clear() noexcept
     {
         for (auto& l : live)
             l = 0;
         count = 0;
-        width = vectorLanes;
+        width = 1;
     }
 
-    void add(int v) noexcept
+    // Lanes are added in increasing order.
+    void add(int lane) noexcept
     {
-        voice[count++] = v;
-        live[v] = -1;
-        if (v >= vectorLanes)
-            width = maxVoiceLanes;
+        voice[count++] = lane;
+        live[lane] = -1;
+        width = laneWidths.holding[lane];
     }
+
+    // The first `lanes` lanes, as the engine renders its sounding voices (moveToFirstLanes).
+    void setFirstLanes(int lanes) noexcept
+    {
+        count = lanes;
+        width = laneWidthFor(lanes);
+        for (int l = 0; l < maxVoiceLanes; ++l)
+        {
+            voice[l] = l;
+            live[l] = l < lanes ? -1 : 0;
+        }
+    }
+
+    // Whether the lanes in use are the first ones, 0 .. count - 1.
+    bool firstLanes() const noexcept { return count == 0 || voice[count - 1] == count - 1; }
 };
 
 // The shape of one sample's lane loops, fixed at compile time so that each loop compiles to
@@ -100,25 +149,47 @@ struct LaneShape
     static constexpr bool full = everyLaneSounds;
 };
 
-// Calls run with the LaneShape of this sample's sounding voices.
+// Calls run with the shape of `lanes` lanes, every one of them sounding or not.
+template <int lanes, typename Run>
+KESTAVON_ALWAYS_INLINE void withFullness(bool full, Run& run) noexcept
+{
+    if (full)
+        run(LaneShape<lanes, true> {});
+    else
+        run(LaneShape<lanes, false> {});
+}
+
+// Calls run with the LaneShape of these lanes. A lambda given here is a function of its own:
+// where it must be built with its caller's instruction set (a target_clones caller), give it
+// KESTAVON_ALWAYS_INLINE_LAMBDA.
 template <typename Run>
 KESTAVON_ALWAYS_INLINE void withLaneShape(const SoundingVoices& sounding, Run&& run) noexcept
 {
     const bool full = sounding.count == sounding.width;
-    if (sounding.width == vectorLanes)
+    switch (sounding.width)
     {
-        if (full)
-            run(LaneShape<vectorLanes, true> {});
-        else
-            run(LaneShape<vectorLanes, false> {});
+        case 1:
+            run(LaneShape<1, true> {});
+            break;
+        case 4:
+            withFullness<4>(full, run);
+            break;
+        case 8:
+            withFullness<8>(full, run);
+            break;
+        default:
+            withFullness<maxVoiceLanes>(full, run);
+            break;
     }
-    else
-    {
-        if (full)
-            run(LaneShape<maxVoiceLanes, true> {});
-        else
-            run(LaneShape<maxVoiceLanes, false> {});
-    }
+}
+
+// Exchanges what two lanes hold in one lane array.
+template <typename T>
+inline void swapLanes(T (&lanes)[maxVoiceLanes], int a, int b) noexcept
+{
+    const T held = lanes[a];
+    lanes[a] = lanes[b];
+    lanes[b] = held;
 }
 
 // What a lane's state becomes: next in the lane of a sounding voice, else what it held. A bit

@@ -511,22 +511,16 @@ KESTAVON_ALWAYS_INLINE void mainSampleLanes(OscillatorWork& w, const OscillatorL
 
 // The unison pair: two more cycles detuned down (A) and up (B) by shares of the semitone, with
 // their own drift and the same pitch term, no FM and no read offset; the sine carries no extra
-// level and the pulses no level step. Added at the unison amount, then their phases step.
-template <Role role, typename Shape>
-KESTAVON_ALWAYS_INLINE void unisonLanes(OscillatorWork& w, OscillatorLanes& L, const OscillatorInputs& in,
-                                        const OscillatorInputs::Own& own, const float* waveTable,
-                                        const int32_t* live) noexcept
+// level and the pulses no level step. Added at the unison amount.
+template <int lanes>
+KESTAVON_ALWAYS_INLINE void unisonSampleLanes(OscillatorWork& w, const OscillatorLanes& L, float unison,
+                                              const float* waveTable) noexcept
 {
-    constexpr int lanes = Shape::lanes;
-    const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
-    const float unison = own.unison, tableStep = in.tableStep;
     alignas(32) LaneFloats a, a2, b, b2;
     readLanes<false, false>(waveTable, w.phaseTable, nullptr, L.phaseA, nullptr, a, lanes);
     readLanes<false, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhaseA, nullptr, a2, lanes);
     readLanes<false, false>(waveTable, w.phaseTable, nullptr, L.phaseB, nullptr, b, lanes);
     readLanes<false, true>(waveTable, w.pulseTable, w.pulseReversed, L.pulsePhaseB, nullptr, b2, lanes);
-
-    alignas(32) LaneFloats incA, incB;
     for (int l = 0; l < lanes; ++l)
     {
         const float m = w.m[l];
@@ -537,7 +531,20 @@ KESTAVON_ALWAYS_INLINE void unisonLanes(OscillatorWork& w, OscillatorLanes& L, c
         const float low = (s == 0 ? m : pulseWeight) * pulses + (s == 0 ? sineWeight : triangleWeight) * pairs;
         const float high = (s == 2 ? sawWeight : 1.0f) * pairs + a2[l] + b2[l];
         w.sample[l] += unison * (((s == 0) | (s == 1)) ? low : high);
+    }
+}
 
+// Then the unison pair's phases step.
+template <Role role, typename Shape>
+KESTAVON_ALWAYS_INLINE void unisonPhaseLanes(const OscillatorWork& w, OscillatorLanes& L, const OscillatorInputs& in,
+                                             float unison, const int32_t* live) noexcept
+{
+    constexpr int lanes = Shape::lanes;
+    const UnisonDetune detune = unisonDetune[static_cast<int>(role)];
+    const float tableStep = in.tableStep;
+    alignas(32) LaneFloats incA, incB;
+    for (int l = 0; l < lanes; ++l)
+    {
         const float frequency = L.frequency[l], semitone = L.semitone[l];
         incA[l] = tableStep * (L.driftA[l] + frequency - semitone * detune.down * unison) + w.lfoPitch[l];
         incB[l] = tableStep * (L.driftB[l] + frequency + semitone * detune.up * unison) + w.lfoPitch[l];
@@ -577,24 +584,45 @@ KESTAVON_ALWAYS_INLINE void runOscillatorLanes(OscillatorLanes& L, const Oscilla
 {
     constexpr int lanes = Shape::lanes;
     const int32_t* const live = sounding.live;
+    const float unison = own.unison;
+    // Mixed at 0 in every sounding voice, the oscillator's sample is a zero whichever sign it
+    // takes, and a zero's sign reaches no output: the pair, ring modulation and FM add it to or
+    // multiply it into other values, and the output guard passes no zero of either sign. Its
+    // phases still move, as they must for the moment its level rises.
+    int32_t heard = 0;
+    for (int l = 0; l < lanes; ++l)
+        heard |= (L.mix[l] != 0.0f ? -1 : 0) & live[l];
+    const bool silent = heard == 0;
+
     OscillatorWork w;
     tuneLanes<role, lanes>(L, in, own.fineTune, masterLanes);
     shapeLanes<lanes>(w, L, in, own);
-    tableLanes<lanes>(w, L);
     incrementLanes<role, lanes>(w, L, in, own, fmSource);
-    lfoDestinationLanes<lanes>(w, L, in, own);
     periodLanes<role, lanes>(w, L, in, masterLanes);
-    mainSampleLanes<lanes>(w, L, waveTable);
+    if (!silent)
+    {
+        tableLanes<lanes>(w, L);
+        lfoDestinationLanes<lanes>(w, L, in, own);
+        mainSampleLanes<lanes>(w, L, waveTable);
+        if (unison > 0.0f)
+            unisonSampleLanes<lanes>(w, L, unison, waveTable);
+        for (int l = 0; l < lanes; ++l)
+        {
+            const float out = (w.sample[l] - w.ampMod[l] * w.sample[l]) * L.mix[l] * outputScale;
+            L.out[l] = laneState<Shape>(out, L.out[l], live[l]);
+        }
+    }
+    else
+    {
+        for (int l = 0; l < lanes; ++l)
+            L.out[l] = laneState<Shape>(0.0f, L.out[l], live[l]);
+    }
     advanceLanes<Shape>(L.phase, w.inc, w.period, live);
     pulseLanes<Shape>(L.pulsePhase, L.phase, w.pulseOffset, w.segment, live);
-    if (own.unison > 0.0f)
-        unisonLanes<role, Shape>(w, L, in, own, waveTable, live);
-    for (int l = 0; l < lanes; ++l)
-    {
-        const float out = (w.sample[l] - w.ampMod[l] * w.sample[l]) * L.mix[l] * outputScale;
-        L.out[l] = laneState<Shape>(out, L.out[l], live[l]);
-    }
-    prefetchNextReads(w, L, waveTable, own.unison > 0.0f, sounding);
+    if (unison > 0.0f)
+        unisonPhaseLanes<role, Shape>(w, L, in, unison, live);
+    if (!silent)
+        prefetchNextReads(w, L, waveTable, unison > 0.0f, sounding);
 }
 
 // The inputs an oscillator called on its own works from: the stored values as they are now
@@ -708,23 +736,9 @@ KESTAVON_ALWAYS_INLINE void renderOscillators(OscillatorLanes (&oscillators)[3],
 KESTAVON_LANE_LOOPS void renderOscillatorLanes(OscillatorLanes (&lanes)[3], const OscillatorInputs& in,
                                                const float* waveTable, const SoundingVoices& sounding) noexcept
 {
-    // Spelled out rather than through withLaneShape: a lambda would be a function of its own,
-    // built for the base instruction set only.
-    const bool full = sounding.count == sounding.width;
-    if (sounding.width == vectorLanes)
-    {
-        if (full)
-            renderOscillators<LaneShape<vectorLanes, true>>(lanes, in, waveTable, sounding);
-        else
-            renderOscillators<LaneShape<vectorLanes, false>>(lanes, in, waveTable, sounding);
-    }
-    else
-    {
-        if (full)
-            renderOscillators<LaneShape<maxVoiceLanes, true>>(lanes, in, waveTable, sounding);
-        else
-            renderOscillators<LaneShape<maxVoiceLanes, false>>(lanes, in, waveTable, sounding);
-    }
+    withLaneShape(sounding, [&](auto shape) KESTAVON_ALWAYS_INLINE_LAMBDA {
+        renderOscillators<decltype(shape)>(lanes, in, waveTable, sounding);
+    });
 }
 
 float renderOscillator1(SynthVoice& voice) noexcept

@@ -8,6 +8,7 @@
 #include "WaveTableSets.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace kestavon
 {
@@ -161,6 +162,13 @@ struct OscillatorLanes
     alignas(32) float semitone[maxVoiceLanes] = {};     // width of the playing note's semitone in Hz
     alignas(32) int32_t tableNote[maxVoiceLanes] = {};  // note of the triangle and saw tables read
     alignas(32) float master[maxVoiceLanes] = {};       // oscillator 1 with sync: oscillator 2's frequency with its drift
+
+    // Exchanges the state of two lanes (moveToFirstLanes).
+    void swapState(int a, int b) noexcept
+    {
+        for (auto* state : { &phase, &pulsePhase, &phaseA, &pulsePhaseA, &phaseB, &pulsePhaseB, &out })
+            swapLanes(*state, a, b);
+    }
 };
 
 // ---- each sample (audio thread) ----

@@ -5,19 +5,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestavon
 {
 
 namespace
 {
-// Moves value toward target by at most step, never past it.
-inline void moveToward(float& value, float target, float step) noexcept
+// Moves value toward target by at most step, never past it; whether it moved.
+inline bool moveToward(float& value, float target, float step) noexcept
 {
     if (value < target)
+    {
         value = std::min(value + step, target);
-    else if (value > target)
+        return true;
+    }
+    if (value > target)
+    {
         value = std::max(value - step, target);
+        return true;
+    }
+    return false;
 }
 
 // Silences denormal-small values and runaway ones (feedback gone wild) as well as NaN, and
@@ -49,6 +57,32 @@ void prepareVoiceInputs(VoiceInputs& in, const SynthEngine& engine) noexcept
 void SynthEngine::prepareSampleInputs() noexcept
 {
     SampleInputs& in = sampleInputs;
+    SampleInputSources sources;
+    sources.modWheel = modWheel;
+    sources.smoothedChannelPressure = smoothedChannelPressure;
+    sources.smoothedLfoDestShape = smoothedLfoDestShape;
+    sources.smoothedPitchBend = smoothedPitchBend;
+    sources.smoothedLowPassCutoff = smoothedLowPassCutoff;
+    sources.smoothedHighPassCutoff = smoothedHighPassCutoff;
+    sources.lastVelocity = lastVelocity;
+    sources.beatsPerSecond = beatsPerSecond;
+    for (int k = 0; k < 3; ++k)
+        sources.smoothedOsc[k] = smoothedOsc[k];
+    sources.smoothedVolume = smoothedVolume;
+    sources.outputGainVolume = outputGainVolume;
+    sources.smoothedDelayTime = smoothedDelayTime;
+    sources.glideNoteCount = glideNoteCount;
+    sources.activeVoiceLimit = activeVoiceLimit;
+    // The same bits give the same inputs.
+    sampleInputsReused = sampleInputsCurrent && std::memcmp(&sources, &sampleInputSources, sizeof sources) == 0;
+    if (sampleInputsReused)
+    {
+        effectiveModAmount = in.effectiveModAmount;
+        return;
+    }
+    sampleInputSources = sources;
+    sampleInputsCurrent = true;
+
     effectiveModAmount = in.effectiveModAmount = std::min(modWheel + snapshot[param::MOD_AMOUNT], 100.0f);
     prepareVoiceInputs(in.voice, *this);
     prepareLfoInputs(in.lfo, *this);
@@ -60,9 +94,14 @@ void SynthEngine::prepareSampleInputs() noexcept
 
 void SynthEngine::renderSample() noexcept
 {
+    renderSample(false);
+}
+
+void SynthEngine::renderSample(bool continuing) noexcept
+{
     // A voice reset waits for the next block start, so that it never undoes the notes this
     // block has started.
-    applyRequests(~static_cast<uint32_t>(requestVoiceReset));
+    const bool requested = applyRequests(~static_cast<uint32_t>(requestVoiceReset)) != 0;
     refreshSnapshot();
     const float* const values = snapshot;
 
@@ -70,15 +109,37 @@ void SynthEngine::renderSample() noexcept
     const float gain = outputGain;
     outputLeft = outputRight = voiceSum = 0;
 
+    // Within a block no voice starts: the voices that sound are those of the sample before that
+    // still do.
     SoundingVoices& sounding = voiceLanes.sounding;
-    sounding.clear();
-    for (int i = 0; i < activeVoiceLimit; ++i)
-        if (voices[i].isSounding())
-            sounding.add(i);
+    if (continuing)
+    {
+        int32_t still[maxVoiceLanes];
+        int count = 0;
+        for (int k = 0; k < sounding.count; ++k)
+            if (voices[sounding.voice[k]].isSounding())
+                still[count++] = sounding.voice[k];
+        sounding.clear();
+        for (int k = 0; k < count; ++k)
+            sounding.add(still[k]);
+    }
+    else
+    {
+        sounding.clear();
+        for (int i = 0; i < activeVoiceLimit; ++i)
+            if (voices[i].isSounding())
+                sounding.add(i);
+    }
     const bool sounded = sounding.count > 0;
     if (sounded)
     {
-        prepareSampleInputs();
+        // Within a block, after a sample that changed none of them, nothing but a request carried
+        // out or a new snapshot changes what the inputs are built from.
+        if (continuing && sampleSteady && !requested && sampleInputsCurrent)
+            sampleInputsReused = true;
+        else
+            prepareSampleInputs();
+        effectiveModAmount = sampleInputs.effectiveModAmount;
         renderVoices(outputLeft, outputRight, voiceSum);
     }
 
@@ -86,30 +147,39 @@ void SynthEngine::renderSample() noexcept
     const param::Index oscUnison[3] = { param::OSC1_2, param::OSC2_2, param::OSC3_2 };
     const param::Index oscPhase[3] = { param::OSC1_5, param::OSC2_5, param::OSC3_5 };
 
-    if (sounded)
+    // The pass moves nothing when the last one moved nothing, and since then neither a smoothed
+    // value (the sample's inputs were reused, so they are bit for bit what that pass left) nor a
+    // target (the snapshot, pitch bend, channel pressure) has changed.
+    const bool settled = sampleInputsReused && smoothingSettled && pitchBend == smoothedPitchBend
+                         && channelPressure == smoothedChannelPressure;
+    sampleSteady = sounded && settled;
+    if (sounded && !settled)
     {
-        moveToward(smoothedPitchBend, pitchBend, 0.0001f);
-        moveToward(smoothedChannelPressure, channelPressure, 0.01f);
-        moveToward(smoothedVolume, values[param::OUTPUT_2], 0.01f);
+        bool moved = moveToward(smoothedPitchBend, pitchBend, 0.0001f);
+        moved |= moveToward(smoothedChannelPressure, channelPressure, 0.01f);
+        moved |= moveToward(smoothedVolume, values[param::OUTPUT_2], 0.01f);
         if (smoothedVolume != outputGainVolume)
         {
             const float newGain = std::pow(10.0f, smoothedVolume * 0.3f - 6.0f);
             outputGain = newGain > 1e-6f ? newGain : 0.0f;
             outputGainVolume = smoothedVolume;
+            moved = true;
         }
-        moveToward(smoothedLfoDestShape, values[param::LFODEST_3], 0.05f);
+        moved |= moveToward(smoothedLfoDestShape, values[param::LFODEST_3], 0.05f);
         for (int k = 0; k < 3; ++k)
         {
-            moveToward(smoothedOsc[k].unison, values[oscUnison[k]], 0.01f);
-            moveToward(smoothedOsc[k].shape, values[oscShape[k]], 0.01f);
-            moveToward(smoothedOsc[k].phase, values[oscPhase[k]], 0.01f);
+            moved |= moveToward(smoothedOsc[k].unison, values[oscUnison[k]], 0.01f);
+            moved |= moveToward(smoothedOsc[k].shape, values[oscShape[k]], 0.01f);
+            moved |= moveToward(smoothedOsc[k].phase, values[oscPhase[k]], 0.01f);
         }
-        moveToward(smoothedDelayTime, values[param::DELAY_1], 0.1f);
-        moveToward(smoothedLowPassCutoff, values[param::FILTER_1], 3.0f);
-        moveToward(smoothedHighPassCutoff, values[param::FILTER_2], 3.0f);
+        moved |= moveToward(smoothedDelayTime, values[param::DELAY_1], 0.1f);
+        moved |= moveToward(smoothedLowPassCutoff, values[param::FILTER_1], 3.0f);
+        moved |= moveToward(smoothedHighPassCutoff, values[param::FILTER_2], 3.0f);
+        smoothingSettled = !moved;
     }
-    else
+    else if (!sounded)
     {
+        smoothingSettled = false;
         // Nothing to click: jump. The phases keep their values, and the gain follows the
         // jumped Volume when a voice sounds again.
         smoothedChannelPressure = channelPressure;
@@ -147,25 +217,57 @@ void SynthEngine::captureScopeSample(float x) noexcept
     scope.showFrame(scopeTriggerLevel(stored(param::V_SCALE), stored(param::TRIGGER_LEVEL)), sounding);
 }
 
+namespace
+{
+// Exchanges the state of two lanes in every stage that keeps state in lanes.
+void swapLaneState(VoiceLanes& lanes, int a, int b) noexcept
+{
+    for (auto& oscillator : lanes.oscillators)
+        oscillator.swapState(a, b);
+    lanes.filters.swapState(a, b);
+}
+} // namespace
+
+void moveToFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
+{
+    // Lane k takes voice k's state: a lane to its right has not been touched yet, so it still
+    // holds its own voice's.
+    for (int k = 0; k < voices.count; ++k)
+        if (voices.voice[k] != k)
+            swapLaneState(lanes, k, voices.voice[k]);
+}
+
+void moveToHomeLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
+{
+    for (int k = voices.count - 1; k >= 0; --k)
+        if (voices.voice[k] != k)
+            swapLaneState(lanes, k, voices.voice[k]);
+}
+
 void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
 {
     const SampleInputs& in = sampleInputs;
     VoiceLanes& lanes = voiceLanes;
     FilterLanes& F = lanes.filters;
-    const SoundingVoices& sounding = lanes.sounding;
-    const int width = sounding.width;
+    const SoundingVoices& home = lanes.sounding; // the sounding voices, in voice order
+
+    // The k-th sounding voice renders in lane k, so that the lane loops run as narrow as the
+    // number of sounding voices allows.
+    SoundingVoices& sounding = lanes.firstLanes;
+    if (sounding.count != home.count)
+        sounding.setFirstLanes(home.count);
+    const bool moved = !home.firstLanes();
 
     // Voice by voice, in voice order: the steps that draw random numbers or change what the
     // voices after them see. Each hands its results to the voice's lane.
-    for (int k = 0; k < sounding.count; ++k)
+    for (int k = 0; k < home.count; ++k)
     {
-        const int v = sounding.voice[k];
-        SynthVoice& voice = voices[v];
+        SynthVoice& voice = voices[home.voice[k]];
         renderLfo(voice, in.lfo);
-        prepareOscillators(voice, v, in.oscillators, lanes.oscillators);
-        lanes.noise[v] = renderNoise(voice, in.noise);
+        prepareOscillators(voice, k, in.oscillators, lanes.oscillators);
+        lanes.noise[k] = renderNoise(voice, in.noise);
         voice.filterEnvelope.value = filterEnvelope(voice, in.envelopes);
-        lanes.envelope[v] = ampEnvelope(voice, in.envelopes);
+        lanes.envelope[k] = ampEnvelope(voice, in.envelopes);
         moveToward(voice.velocityGain, voice.velocityGainTarget, in.voice.gainStep);
         // The working levels take this sample's settings: a change reaches the oscillators and
         // the noise from the next voice on.
@@ -173,8 +275,11 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
             workingMix[n] = in.voice.mix[n];
         workingNoise = in.noise.level;
         workingNoiseFreq = in.noise.frequency;
-        prepareFilters(voice, v, F);
+        prepareFilters(voice, k, F);
     }
+
+    if (moved)
+        moveToFirstLanes(lanes, home);
 
     // Lane by lane: the oscillators; ring modulation pairs oscillators 2 and 1, and oscillator
     // 3 and the noise join them ahead of the filters.
@@ -184,30 +289,36 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
     const float* const o1 = lanes.oscillators[0].out;
     const float* const o2 = lanes.oscillators[1].out;
     const float* const o3 = lanes.oscillators[2].out;
-    for (int l = 0; l < width; ++l)
-    {
-        const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
-        F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
-    }
+    withLaneShape(sounding, [&](auto shape) {
+        for (int l = 0; l < decltype(shape)::lanes; ++l)
+        {
+            const float pair = ring > 0.0f ? (o2[l] * ring + ringCarrier) * o1[l] : o2[l] + o1[l];
+            F.signal[l] = (lanes.noise[l] + pair) + (linearFm ? 0.0f : o3[l]);
+        }
+    });
 
     // The filters, each followed by the amplitude envelope: with the high-pass on, the envelope
     // scales the voice twice, part of its sound.
+    const auto applyEnvelope = [&](auto shape) {
+        for (int l = 0; l < decltype(shape)::lanes; ++l)
+            F.signal[l] = F.signal[l] * lanes.envelope[l];
+    };
     trackingLanes(F, in.filters, sounding);
     lowPassLanes(F, in.filters, sounding);
-    for (int l = 0; l < width; ++l)
-        F.signal[l] = F.signal[l] * lanes.envelope[l];
+    withLaneShape(sounding, applyEnvelope);
     if (in.filters.highPassOn)
     {
         highPassLanes(F, in.filters, sounding);
-        for (int l = 0; l < width; ++l)
-            F.signal[l] = F.signal[l] * lanes.envelope[l];
+        withLaneShape(sounding, applyEnvelope);
     }
 
+    if (moved)
+        moveToHomeLanes(lanes, home);
+
     // Voice by voice: aftertouch and velocity gain, the pan, and the sums.
-    for (int k = 0; k < sounding.count; ++k)
+    for (int k = 0; k < home.count; ++k)
     {
-        const int v = sounding.voice[k];
-        SynthVoice& voice = voices[v];
+        SynthVoice& voice = voices[home.voice[k]];
         if (!in.voice.scatterOn)
         {
             voice.leftGain = voice.rightGain = voice.leftGainTarget = voice.rightGainTarget = voice.centreGain;
@@ -218,7 +329,7 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
             moveToward(voice.rightGain, voice.rightGainTarget, in.voice.gainStep);
         }
 
-        const float s = in.voice.aftertouchGain * voice.velocityGain * F.signal[v];
+        const float s = in.voice.aftertouchGain * voice.velocityGain * F.signal[k];
         left += s * voice.leftGain;
         right += s * voice.rightGain;
         sum += s;

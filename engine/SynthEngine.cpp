@@ -59,6 +59,7 @@ bool SynthEngine::setSampleRate(float rate) noexcept
     if (!(std::isfinite(rate) && rate > 0.0f))
         return false;
     currentSampleRate = rate;
+    sampleInputsCurrent = false;
     if (const float* set = waveTableSetForRate(rate))
         std::memcpy(waveTable, set, sizeof(waveTable));
     return true;
@@ -111,12 +112,13 @@ void SynthEngine::copyStoredValues() noexcept
     snapshotStale.exchange(false, std::memory_order_acquire);
     for (int i = 0; i < numEngineParameters; ++i)
         snapshot[i] = stored(i);
+    sampleInputsCurrent = false;
 }
 
-void SynthEngine::applyRequests(uint32_t which) noexcept
+uint32_t SynthEngine::applyRequests(uint32_t which) noexcept
 {
     if ((pendingRequests.load(std::memory_order_relaxed) & which) == 0)
-        return;
+        return 0;
 
     const uint32_t requests = pendingRequests.fetch_and(~which, std::memory_order_acquire) & which;
     if (requests & requestVoiceReset)
@@ -127,6 +129,7 @@ void SynthEngine::applyRequests(uint32_t which) noexcept
         glideNoteCount = 0;
     if (requests & requestLfoRate)
         lfoRateSetting = stored(param::LFO_3);
+    return requests;
 }
 
 void SynthEngine::midiTableInit() noexcept

@@ -124,8 +124,9 @@ public:
     // width, volume and the output guard.
     void renderSample() noexcept;
 
-    // Works out sampleInputs for the voices of this sample from the snapshot and the smoothed
-    // and controller values.
+    // Works out sampleInputs for the voices of this sample from the snapshot, the rate and the
+    // smoothed and controller values; afresh only when one of them has changed since it last
+    // did, which while notes hold and no knob moves is seldom.
     void prepareSampleInputs() noexcept;
 
     // Renders the sounding voices of this sample (voiceLanes.sounding) from sampleInputs, adding
@@ -206,6 +207,33 @@ public:
 private:
     float currentSampleRate = 44100.0f;
 
+    // Every engine value beside the snapshot and the rate that the stages' prepare functions
+    // (prepareOscillatorInputs and the others prepareSampleInputs calls) read, and every smoothed
+    // value with the volume the gain was made for. A prepare function that comes to read another
+    // one must add it here, or its inputs would not follow it.
+    struct SampleInputSources
+    {
+        float modWheel = 0, smoothedChannelPressure = 0, smoothedLfoDestShape = 0, smoothedPitchBend = 0;
+        float smoothedLowPassCutoff = 0, smoothedHighPassCutoff = 0, lastVelocity = 0, beatsPerSecond = 0;
+        OscillatorSmoothing smoothedOsc[3];
+        float smoothedVolume = 0, outputGainVolume = 0, smoothedDelayTime = 0;
+        int32_t glideNoteCount = 0, activeVoiceLimit = 0;
+    };
+    SampleInputSources sampleInputSources;
+    // sampleInputs hold for sampleInputSources, the snapshot and the rate.
+    bool sampleInputsCurrent = false;
+    // This sample's prepareSampleInputs found none of them changed since the last one.
+    bool sampleInputsReused = false;
+    // The last smoothing pass moved nothing: every smoothed value stood at its target.
+    bool smoothingSettled = false;
+    // The last sample reused its inputs and had nothing to smooth: it changed none of what the
+    // inputs are built from.
+    bool sampleSteady = false;
+
+    // One sample; continuing: the sample before it, in the same block, has just been rendered
+    // and nothing outside the engine has touched it since.
+    void renderSample(bool continuing) noexcept;
+
     enum Request : uint32_t
     {
         requestVoiceReset = 1u << 0,
@@ -214,7 +242,8 @@ private:
         requestLfoRate = 1u << 3,
     };
 
-    void applyRequests(uint32_t which) noexcept;
+    // Carries out the pending requests among `which`; returns those it carried out.
+    uint32_t applyRequests(uint32_t which) noexcept;
     void releaseKey(int note) noexcept;
     void pushHeldNote(int note, int velocity) noexcept;
     void releaseWaitingNoteOffs() noexcept;

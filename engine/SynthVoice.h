@@ -85,14 +85,23 @@ struct SampleInputs
     FilterInputs filters;
 };
 
-// Where the voices of one sample render side by side, lane v being voice v (Lanes.h).
+// Where the voices of one sample render side by side (Lanes.h): lane v is voice v's home, and
+// the k-th sounding voice renders in lane k.
 struct VoiceLanes
 {
-    SoundingVoices sounding;
+    SoundingVoices sounding; // the sounding voices: their home lanes
+    SoundingVoices firstLanes; // the lanes they render in, the first ones
     OscillatorLanes oscillators[3];
     alignas(32) float noise[maxVoiceLanes] = {};    // this sample's noise
     alignas(32) float envelope[maxVoiceLanes] = {}; // this sample's amplitude envelope
     FilterLanes filters;
 };
+
+// Moves the state of the voices (home lanes, in voice order) into the first lanes, lane k for
+// the k-th, for the lane loops of one sample; the lanes they leave keep the displaced state
+// until it is moved back. Nothing moves while they are the first voices already.
+void moveToFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept;
+// Moves it all back, each voice's state to its home lane.
+void moveToHomeLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept;
 
 } // namespace kestavon

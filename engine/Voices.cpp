@@ -346,7 +346,7 @@ void SynthEngine::renderBlock(float* left, float* right, int samples) noexcept
 
     for (int i = 0; i < samples; ++i)
     {
-        renderSample();
+        renderSample(i > 0);
         left[i] = outputLeft;
         right[i] = outputRight;
     }

@@ -1,8 +1,10 @@
 // The oscillator and filter lane loops against the plain one-voice reference (VoiceReference.h):
-// every sounding voice's samples, phases and filter state, bit for bit, for 1, 7, 8, 9 and
-// 16 sounding voices with different notes, phases, drift, LFO and filter states per voice, over
-// a range of patches. The lanes run in vectors of eight; these counts fill, split and overrun
-// them.
+// every sounding voice's samples, phases and filter state, bit for bit, with different notes,
+// phases, drift, LFO and filter states per voice, over a range of patches. The voices sound in
+// sets of 1 to 16, from voice 0 up and spread over the voices, which fill, split and overrun
+// the loops' widths (1, 4, 8 and 16 lanes); in sets that change from sample to sample, as
+// voices start and end; and each both in the voices' own lanes and moved into the first lanes,
+// as the engine renders them.
 
 #include "SynthEngine.h"
 #include "VoiceReference.h"
@@ -28,6 +30,7 @@ struct LanePatch
     float shape[3], unison[3], phase[3];
     float pitchBend = 0;
     bool glide = false; // the voices glide toward their base notes, as a mono voice would
+    float mix[3] = { 7, 5, 9 }; // the working mix levels
 };
 
 std::ostream& operator<<(std::ostream& out, const LanePatch& patch)
@@ -35,17 +38,35 @@ std::ostream& operator<<(std::ostream& out, const LanePatch& patch)
     return out << patch.what;
 }
 
-// The sets of sounding voices: each count both from voice 0 up and spread over the voices.
-const std::vector<std::vector<int>> voiceSets = {
-    { 0 },
-    { 13 },
-    { 0, 1, 2, 3, 4, 5, 6 },
-    { 1, 3, 5, 8, 10, 12, 15 },
-    { 0, 1, 2, 3, 4, 5, 6, 7 },
-    { 8, 9, 10, 11, 12, 13, 14, 15 },
-    { 0, 1, 2, 3, 4, 5, 6, 7, 8 },
-    { 0, 2, 4, 6, 8, 10, 12, 14, 15 },
-    { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 },
+// Which voices sound: one set for all 48 samples, or sets that take turns, each for an equal
+// share of them. Each count both from voice 0 up and spread over the voices.
+using VoiceSchedule = std::vector<std::vector<int>>;
+const std::vector<VoiceSchedule> voiceSchedules = {
+    { { 0 } },
+    { { 13 } },
+    { { 4 } },
+    { { 0, 1 } },
+    { { 2, 9 } },
+    { { 1, 6, 14 } },
+    { { 0, 1, 2, 3 } },
+    { { 0, 3, 7, 10, 13 } },
+    { { 0, 1, 2, 3, 4, 5, 6 } },
+    { { 1, 3, 5, 8, 10, 12, 15 } },
+    { { 0, 1, 2, 3, 4, 5, 6, 7 } },
+    { { 8, 9, 10, 11, 12, 13, 14, 15 } },
+    { { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
+    { { 0, 2, 4, 6, 8, 10, 12, 14, 15 } },
+    { { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 } },
+    // Voices starting and ending, the widths changing with them.
+    { { 0, 5 }, { 5 }, { 2, 5, 11, 15 }, { 0, 11 } },
+    { { 7 }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 3, 12 }, { 12 }, { 1, 2, 3, 12, 13, 14 }, { 0 } },
+};
+
+// Where the voices render: each in its own lane, or moved into the first lanes.
+enum class Lanes
+{
+    own,
+    first,
 };
 
 ::testing::AssertionResult sameBits(float expected, float actual)
@@ -56,6 +77,15 @@ const std::vector<std::vector<int>> voiceSets = {
     if (a == b)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << expected << ", lanes give " << actual;
+}
+
+// An oscillator's sample: the same bits, or, for an oscillator mixed at 0, a zero of either sign
+// (the lanes skip its reads when every sounding voice has it at 0).
+::testing::AssertionResult sameSample(float expected, float actual)
+{
+    if (expected == 0.0f && actual == 0.0f)
+        return ::testing::AssertionSuccess();
+    return sameBits(expected, actual);
 }
 
 // The phases of oscillator n of the voice in lane v.
@@ -128,9 +158,8 @@ protected:
         engine->smoothedHighPassCutoff = engine->stored(param::FILTER_2);
         engine->lastVelocity = 90;
         engine->modWheel = 40;
-        engine->workingMix[0] = 7;
-        engine->workingMix[1] = 5;
-        engine->workingMix[2] = 9;
+        for (int n = 0; n < 3; ++n)
+            engine->workingMix[n] = patch.mix[n];
         engine->activeVoiceLimit = patch.glide ? 1 : SynthEngine::numVoices;
         engine->glideNoteCount = 2;
     }
@@ -196,10 +225,10 @@ protected:
     // A filter input, now and then far beyond what a stage holds.
     float filterInput() { return between(0, 15) == 0 ? uniform(-2e5f, 2e5f) : uniform(-3.0f, 3.0f); }
 
-    void run(const LanePatch& patch, const std::vector<int>& sounding, int samples);
+    void run(const LanePatch& patch, const VoiceSchedule& schedule, Lanes where, int samples);
 };
 
-void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding, int samples)
+void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, Lanes where, int samples)
 {
     setUp(patch);
     for (auto& v : engine->voices)
@@ -207,16 +236,28 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
     std::vector<ReferenceVoice> expected;
     for (int v = 0; v < SynthEngine::numVoices; ++v)
         expected.push_back(laneStateOf(v));
-    const auto before = expected;
+    std::vector<bool> sounded(SynthEngine::numVoices, false);
 
     VoiceLanes& lanes = engine->voiceLanes;
     auto& F = lanes.filters;
-    lanes.sounding.clear();
-    for (const int v : sounding)
-        lanes.sounding.add(v);
 
     for (int sample = 0; sample < samples; ++sample)
     {
+        const std::vector<int>& sounding = schedule[static_cast<size_t>(sample) * schedule.size() / static_cast<size_t>(samples)];
+        lanes.sounding.clear();
+        for (const int v : sounding)
+            lanes.sounding.add(v);
+        // The lane each voice renders in, and the lanes the loops run for.
+        int laneOf[SynthEngine::numVoices] = {};
+        for (size_t k = 0; k < sounding.size(); ++k)
+        {
+            laneOf[sounding[k]] = where == Lanes::first ? static_cast<int>(k) : sounding[k];
+            sounded[static_cast<size_t>(sounding[k])] = true;
+        }
+        SoundingVoices& inLanes = where == Lanes::first ? lanes.firstLanes : lanes.sounding;
+        if (where == Lanes::first)
+            inLanes.setFirstLanes(static_cast<int>(sounding.size()));
+
         engine->refreshSnapshot();
         engine->prepareSampleInputs();
         const SampleInputs& in = engine->sampleInputs;
@@ -227,65 +268,73 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
         for (const int voice : sounding)
         {
             SynthVoice& v = engine->voices[voice];
+            const int lane = laneOf[voice];
             for (int n = 0; n < 3; ++n)
                 distanceBeforeGlide[voice][n] =
                     ref::noteHz(engine->noteFrequencies, v.oscillators[n].noteIndex + 1) - v.oscillators[n].frequency;
-            prepareOscillators(v, voice, in.oscillators, lanes.oscillators);
-            prepareFilters(v, voice, F);
+            prepareOscillators(v, lane, in.oscillators, lanes.oscillators);
+            prepareFilters(v, lane, F);
             // The working LFO rate as each voice's LFO step left it: stopped for some.
-            F.lfoRate[voice] = between(0, 3) == 0 ? 0.0f : 4.0f;
+            F.lfoRate[lane] = between(0, 3) == 0 ? 0.0f : 4.0f;
             lowPassIn[voice] = filterInput();
             highPassIn[voice] = filterInput();
         }
 
-        renderOscillatorLanes(lanes.oscillators, in.oscillators, engine->waveTable, lanes.sounding);
+        if (where == Lanes::first)
+            moveToFirstLanes(lanes, lanes.sounding);
+        renderOscillatorLanes(lanes.oscillators, in.oscillators, engine->waveTable, inLanes);
         for (const int voice : sounding)
-            F.signal[voice] = lowPassIn[voice];
-        trackingLanes(F, in.filters, lanes.sounding);
-        lowPassLanes(F, in.filters, lanes.sounding);
+            F.signal[laneOf[voice]] = lowPassIn[voice];
+        trackingLanes(F, in.filters, inLanes);
+        lowPassLanes(F, in.filters, inLanes);
         float lowPassOut[SynthEngine::numVoices] = {};
         std::copy(std::begin(F.signal), std::end(F.signal), lowPassOut);
         if (in.filters.highPassOn)
         {
             for (const int voice : sounding)
-                F.signal[voice] = highPassIn[voice];
-            highPassLanes(F, in.filters, lanes.sounding);
+                F.signal[laneOf[voice]] = highPassIn[voice];
+            highPassLanes(F, in.filters, inLanes);
         }
+        if (where == Lanes::first)
+            moveToHomeLanes(lanes, lanes.sounding);
 
+        // The lane loops' results and what the voices handed them are in the voices' render
+        // lanes; their state is back in their own lanes.
         for (const int voice : sounding)
         {
             SynthVoice& v = engine->voices[voice];
+            const int lane = laneOf[voice];
             ReferenceVoice& r = expected[static_cast<size_t>(voice)];
-            SCOPED_TRACE(::testing::Message() << "sample " << sample << ", voice " << voice);
+            SCOPED_TRACE(::testing::Message() << "sample " << sample << ", voice " << voice << " in lane " << lane);
 
             // Oscillators 3, 2, 1, each from what its voice step handed over.
             const ref::SyncSource master { v.oscillators[1].noteIndex, v.oscillators[1].frequency,
-                                           lanes.oscillators[0].masterDrift[voice] };
+                                           lanes.oscillators[0].masterDrift[lane] };
             float fm = 0;
             for (int n = 2; n >= 0; --n)
             {
                 OscillatorLanes& L = lanes.oscillators[n];
                 const ref::OscillatorStep step { v.oscillators[n].noteIndex, v.oscillators[n].frequency,
-                                                 distanceBeforeGlide[voice][n], L.driftMain[voice], L.driftA[voice],
-                                                 L.driftB[voice], v.lfo.output, engine->workingMix[n] };
+                                                 distanceBeforeGlide[voice][n], L.driftMain[lane], L.driftA[lane],
+                                                 L.driftB[lane], v.lfo.output, engine->workingMix[n] };
                 r.out[n] = ref::renderOscillator(n, step, r.phases[n], in.oscillators, engine->noteFrequencies,
                                                  engine->waveTable, fm, master);
                 if (n == 2)
                     fm = r.out[n];
-                ASSERT_TRUE(sameBits(r.out[n], L.out[voice])) << "oscillator " << n + 1;
-                const ref::OscillatorPhases lane = phasesOf(L, voice);
-                const float lanePhases[6] = { lane.phase, lane.pulse, lane.phaseA, lane.pulseA, lane.phaseB, lane.pulseB };
+                ASSERT_TRUE(sameSample(r.out[n], L.out[voice])) << "oscillator " << n + 1;
+                const ref::OscillatorPhases phases = phasesOf(L, voice);
+                const float lanePhases[6] = { phases.phase, phases.pulse, phases.phaseA, phases.pulseA, phases.phaseB, phases.pulseB };
                 const float refPhases[6] = { r.phases[n].phase, r.phases[n].pulse, r.phases[n].phaseA,
                                              r.phases[n].pulseA, r.phases[n].phaseB, r.phases[n].pulseB };
                 for (int which = 0; which < 6; ++which)
                     ASSERT_TRUE(sameBits(refPhases[which], lanePhases[which])) << "oscillator " << n + 1 << ", phase " << which;
             }
 
-            const ref::FilterStep step { v.filterEnvelope.value, v.lfo.output, F.lfoRate[voice], v.oscillators[0].frequency };
-            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[voice], in.filters, step, r.lowPass, r.lowPassStage2), lowPassOut[voice]))
+            const ref::FilterStep step { v.filterEnvelope.value, v.lfo.output, F.lfoRate[lane], v.oscillators[0].frequency };
+            ASSERT_TRUE(sameBits(ref::lowPass(lowPassIn[voice], in.filters, step, r.lowPass, r.lowPassStage2), lowPassOut[lane]))
                 << "low-pass";
             if (in.filters.highPassOn)
-                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[voice], in.filters, step, r.highPass), F.signal[voice]))
+                ASSERT_TRUE(sameBits(ref::highPass(highPassIn[voice], in.filters, step, r.highPass), F.signal[lane]))
                     << "high-pass";
             const ReferenceVoice now = laneStateOf(voice);
             for (const auto& [laneState, refState] : { std::pair { now.lowPass, r.lowPass }, { now.lowPassStage2, r.lowPassStage2 },
@@ -294,27 +343,33 @@ void LaneReference::run(const LanePatch& patch, const std::vector<int>& sounding
         }
     }
 
-    // The lanes of the voices that did not sound kept their state.
+    // The lanes of the voices that never sounded kept their state; those that did hold what the
+    // reference left (their outputs checked above, sample by sample).
     for (int voice = 0; voice < SynthEngine::numVoices; ++voice)
     {
-        if (std::find(sounding.begin(), sounding.end(), voice) != sounding.end())
-            continue;
-        const ReferenceVoice now = laneStateOf(voice);
-        ASSERT_EQ(std::memcmp(&now, &before[static_cast<size_t>(voice)], sizeof now), 0) << "voice " << voice;
+        ReferenceVoice now = laneStateOf(voice);
+        ReferenceVoice want = expected[static_cast<size_t>(voice)];
+        if (sounded[static_cast<size_t>(voice)])
+            for (int n = 0; n < 3; ++n)
+                now.out[n] = want.out[n] = 0;
+        ASSERT_EQ(std::memcmp(&now, &want, sizeof now), 0) << "voice " << voice;
     }
 }
 } // namespace
 
 TEST_P(LaneReference, LaneLoopsMatchTheOneVoiceReferenceBitForBit)
 {
-    for (const auto& sounding : voiceSets)
-    {
-        SCOPED_TRACE(::testing::Message() << sounding.size() << " voices from voice " << sounding.front());
-        engine = std::make_unique<SynthEngine>();
-        run(GetParam(), sounding, 48);
-        if (HasFatalFailure())
-            return;
-    }
+    for (const auto& schedule : voiceSchedules)
+        for (const Lanes where : { Lanes::own, Lanes::first })
+        {
+            SCOPED_TRACE(::testing::Message() << schedule.size() << " voice sets, the first " << schedule.front().size()
+                                              << " voices from voice " << schedule.front().front()
+                                              << (where == Lanes::first ? ", in the first lanes" : ", in their own lanes"));
+            engine = std::make_unique<SynthEngine>();
+            run(GetParam(), schedule, where, 48);
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 using P = param::Index;
@@ -360,4 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                     { 50, 50, 50 }, { 10, 0, 0 }, { 0, 0, 0 } },
         LanePatch { "gliding, fixed tracking, the high-pass off", 44100,
                     { { P::OUTPUT_1, 3 }, { P::TRACKING, 2 }, { P::FILTER_1, 20 }, { P::FILTER_4, 4 } },
-                    { 60, 60, 60 }, { 50, 50, 50 }, { 0, 0, 0 }, 0.0f, true }));
+                    { 60, 60, 60 }, { 50, 50, 50 }, { 0, 0, 0 }, 0.0f, true },
+        LanePatch { "oscillators 2 and 3 mixed at 0, one of them in sync and FM", 48000,
+                    { { P::SYNC, 1 }, { P::LINEAR_FM, 1 }, { P::RING_MOD, 30 }, { P::MOD_AMOUNT, 60 },
+                      { P::LFODEST_1, 30 }, { P::LFO_PITCH, 0 } },
+                    { 50, 70, 30 }, { 40, 20, 0 }, { 0, 0, 0 }, 0.2f, false, { 7, 0, 0 } }));

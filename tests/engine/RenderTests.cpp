@@ -334,3 +334,91 @@ TEST(Render, TheDelayTailOutlivesTheVoices)
     }
     EXPECT_GT(tail, 0.01f);
 }
+
+// While notes hold and nothing moves, a sample reuses the inputs its voices were given last and
+// skips the smoothing, and within a block it takes the voices of the sample before that still
+// sound. Whatever a sample is built from changes, alone, between blocks, with everything else
+// settled: the sound follows it exactly as from an engine that works everything out afresh
+// every sample, in blocks of one. That engine is made to by a zero that changes sign every
+// sample, in the smoothed shape modulation amount: an input, but one that multiplies only
+// zeros here (no LFO on the shapes).
+TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
+{
+    using Step = void (*)(SynthEngine&);
+    const Step twoKeys = [](SynthEngine& e) {
+        e.noteOn(48, 100);
+        e.noteOn(55, 100);
+    };
+    struct Case
+    {
+        const char* what;
+        Step start, change;
+    };
+    const Case cases[] = {
+        { "the mod wheel", twoKeys, [](SynthEngine& e) { e.modWheel = 40; } },
+        { "channel pressure", twoKeys, [](SynthEngine& e) { e.channelPressure = 30; } },
+        { "the pitch wheel", twoKeys, [](SynthEngine& e) { e.pitchBend = 0.02f; } },
+        { "the tempo", twoKeys, [](SynthEngine& e) { e.beatsPerSecond = 2.5f; } },
+        { "a softer third key", twoKeys, [](SynthEngine& e) { e.noteOn(67, 30); } },
+        { "a knob", twoKeys, [](SynthEngine& e) { e.setParameter(param::FILTER_1, 900); } },
+        { "the sample rate", twoKeys, [](SynthEngine& e) { e.setSampleRate(48000); } },
+        { "a key released, its voice ending within a block", twoKeys, [](SynthEngine& e) { e.noteOff(55); } },
+        { "a second key to glide to",
+          [](SynthEngine& e) {
+              e.setParameter(param::MODE, 1);
+              e.applyPendingRequests();
+              e.noteOn(48, 100);
+          },
+          [](SynthEngine& e) { e.noteOn(60, 100); } },
+        { "a first key to glide from, mono at last",
+          [](SynthEngine& e) {
+              e.noteOn(48, 100);
+              e.noteOn(55, 100);
+              for (int i = 0; i < 2000; ++i)
+                  e.renderSample();
+              e.setParameter(param::MODE, 1);
+              e.applyPendingRequests();
+          },
+          [](SynthEngine& e) { e.noteOn(60, 100); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SynthEngine> engines[2] = { makeRenderEngine(), makeRenderEngine() };
+        for (auto& e : engines)
+        {
+            // The LFO (tempo-locked) on pitch and both filters; velocity and pressure on both
+            // filters, each cutoff well inside its range; glide for the mono cases.
+            const std::pair<param::Index, float> modulation[] = {
+                { param::LFO_1, 6 },      { param::LFO_BPM, 1 },    { param::LFO_3b, 9 },     { param::MOD_AMOUNT, 30 },
+                { param::LFODEST_1, 30 }, { param::LFODEST_2, 40 }, { param::VELOCITY_1, 3 }, { param::VELOCITY_2, 10 },
+                { param::AFTERTOUCH_1, 3 }, { param::AFTERTOUCH_2, 100 }, { param::HP_SWITCH, 1 }, { param::TRACKING, 1 },
+                { param::FILTER_1, 1500 }, { param::FILTER_2, 200 }, { param::OUTPUT_1, 20 },
+            };
+            for (const auto& [index, value] : modulation)
+                e->setParameter(index, value);
+            e->applyPendingRequests();
+            e->renderSample();
+            c.start(*e);
+        }
+        SynthEngine& reusing = *engines[0];
+        SynthEngine& afresh = *engines[1];
+        constexpr int block = 100;
+        float left[block], right[block];
+        for (int b = 0; b < 120; ++b)
+        {
+            if (b == 60)
+                for (auto& e : engines)
+                    c.change(*e);
+            reusing.renderBlock(left, right, block);
+            for (int i = 0; i < block; ++i)
+            {
+                afresh.smoothedLfoDestShape = i % 2 == 0 ? -0.0f : 0.0f;
+                float l, r;
+                afresh.renderBlock(&l, &r, 1);
+                ASSERT_EQ(left[i], l) << "sample " << b * block + i;
+                ASSERT_EQ(right[i], r) << "sample " << b * block + i;
+            }
+        }
+    }
+}
