@@ -17,4 +17,18 @@ inline void reportRealTimeFactor(benchmark::State& state, double sampleRate)
     state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
 
+// Ends a held-keys benchmark: fails it unless every key still sounds (a voice that ended early
+// would have made the figures cheaper), then labels it with the patch and reports the rate.
+template <typename Voices>
+void finishHeldKeys(benchmark::State& state, const Voices& voices, int keys, const char* patchName, double sampleRate)
+{
+    int sounding = 0;
+    for (const auto& voice : voices)
+        sounding += voice.isSounding() ? 1 : 0;
+    if (sounding != keys)
+        state.SkipWithError("not every voice kept sounding");
+    state.SetLabel(patchName);
+    reportRealTimeFactor(state, sampleRate);
+}
+
 } // namespace kestavon

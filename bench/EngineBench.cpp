@@ -42,13 +42,7 @@ void renderHeldKeys(benchmark::State& state, const BenchPatch& patch, float rate
         benchmark::DoNotOptimize(right);
     }
 
-    int sounding = 0;
-    for (const auto& voice : engine->voices)
-        sounding += voice.isSounding() ? 1 : 0;
-    if (sounding != keys)
-        state.SkipWithError("not every voice kept sounding");
-    state.SetLabel(patch.name);
-    reportRealTimeFactor(state, rate);
+    finishHeldKeys(state, engine->voices, keys, patch.name, rate);
 }
 } // namespace
 

@@ -42,13 +42,7 @@ void processHeldKeys(benchmark::State& state, const BenchPatch& patch, double ra
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
-    int sounding = 0;
-    for (const auto& voice : processor->engine.voices)
-        sounding += voice.isSounding() ? 1 : 0;
-    if (sounding != keys)
-        state.SkipWithError("not every voice kept sounding");
-    state.SetLabel(patch.name);
-    reportRealTimeFactor(state, rate);
+    finishHeldKeys(state, processor->engine.voices, keys, patch.name, rate);
 }
 } // namespace
 
