@@ -108,13 +108,21 @@ kestavon_patch_juce(kestavon_client "controller values that are not numbers" 2
 
 ]==])
 
-kestavon_patch_juce(kestavon_client "a set-up without room for a sample" 1
+kestavon_patch_juce(kestavon_client "a set-up without room for a sample, or for gigabytes" 1
 [==[        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
             return kResultFalse;
+
+        processSetup = newSetup;
 ]==]
 [==[        // A set-up without room for one sample is refused; the one in force stays.
         if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue || newSetup.maxSamplesPerBlock <= 0)
             return kResultFalse;
+
+        // The wrapper sizes its buffers for the largest block: beyond the bound, blocks play in
+        // pieces (process below) rather than asking for gigabytes here.
+        processSetup = newSetup;
+        processSetup.maxSamplesPerBlock = std::min (processSetup.maxSamplesPerBlock,
+                                                    kestavon::vst3client::largestPreparedBlock);
 ]==])
 
 kestavon_patch_juce(kestavon_client "the process call" 1

@@ -22,6 +22,11 @@ namespace vst = Steinberg::Vst;
 using Steinberg::int32;
 using Steinberg::tresult;
 
+// The largest block the wrapper prepares for, whatever the host announces: about 22 s at 48 kHz,
+// far beyond any block a host plays, and a few megabytes of buffers. A host that announces (and
+// plays) longer blocks has them played in pieces of this size.
+constexpr int32 largestPreparedBlock = 1 << 20;
+
 // Interfaces handed to the wrapper for the length of one call, never kept: no counting.
 template <typename Interface>
 struct CallScoped : Interface

@@ -205,8 +205,10 @@ TEST(HostileHost, BlocksLongerThanPreparedPlayAsPiecesOfThePreparedSize)
     }
 }
 
-// A set-up with no room for a single sample is refused; the one before stays in force.
-TEST(HostileHost, SetUpWithoutRoomForASampleIsRefused)
+// A set-up with no room for a single sample is refused; the one before stays in force. One that
+// announces blocks of billions of samples is taken without asking for gigabytes of buffers (it
+// threw std::bad_alloc out of setupProcessing), and the instance plays on.
+TEST(HostileHost, SetUpsWithoutRoomForASampleAreRefusedAndHugeOnesBounded)
 {
     auto plugin = makePlugin(256);
     for (const int32 maxBlock : { 0, -512 })
@@ -214,10 +216,15 @@ TEST(HostileHost, SetUpWithoutRoomForASampleIsRefused)
         vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, maxBlock, 48000.0 };
         EXPECT_NE(plugin->processor->setupProcessing(setup), Steinberg::kResultTrue) << maxBlock;
     }
+    for (const int32 maxBlock : { 1 << 30, std::numeric_limits<int32>::max() })
+    {
+        vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, maxBlock, 48000.0 };
+        EXPECT_EQ(plugin->processor->setupProcessing(setup), Steinberg::kResultTrue) << maxBlock;
+    }
     makeAudible(*plugin);
     EventList events;
     events.noteOn(0, 60);
-    EXPECT_EQ(plugin->process(256, &events), Steinberg::kResultOk);
+    EXPECT_EQ(plugin->process(4096, &events), Steinberg::kResultOk);
     EXPECT_GT(peakOf(*plugin), 1.0e-3);
     EXPECT_LT(peakOf(*plugin), 1.0);
 }
@@ -325,3 +332,4 @@ TEST(HostileHost, NoteReleasedWhileBypassedDoesNotHangAfterwards)
     plugin->process(512, nullptr, &bypassOff);
     EXPECT_LT(peakOf(*plugin), 1.0e-6) << "the note released while bypassed sounds on";
 }
+
