@@ -125,6 +125,14 @@ kestavon_patch_juce(kestavon_client "a set-up without room for a sample, or for 
                                                     kestavon::vst3client::largestPreparedBlock);
 ]==])
 
+kestavon_patch_juce(kestavon_client "room for a dense block of events" 1
+[==[        midiBuffer.ensureSize (2048);
+]==]
+[==[        // Room made here, off the audio thread: a block's events beyond it would grow the
+        // buffer while processing.
+        midiBuffer.ensureSize (kestavon::vst3client::midiBufferBytes);
+]==])
+
 kestavon_patch_juce(kestavon_client "the process call" 1
 [==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
     {

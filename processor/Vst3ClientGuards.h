@@ -27,6 +27,11 @@ using Steinberg::tresult;
 // plays) longer blocks has them played in pieces of this size.
 constexpr int32 largestPreparedBlock = 1 << 20;
 
+// The room the wrapper's MIDI buffer keeps for one block's events: about 7000 note or controller
+// events (9 bytes each), where the wrapper's own 2048 bytes held about 220 and a denser block
+// grew the buffer on the audio thread.
+constexpr size_t midiBufferBytes = 65536;
+
 // Interfaces handed to the wrapper for the length of one call, never kept: no counting.
 template <typename Interface>
 struct CallScoped : Interface

@@ -141,3 +141,30 @@ TEST_F(HostRealtime, BlocksLongerThanPreparedNeitherAllocateNorLockInThePlugIn)
     EXPECT_EQ(seen.heapCalls, 0) << "heap calls on the audio thread, first of the plug-in's:\n" << seen.firstOwnStack;
     EXPECT_EQ(seen.ownLockCalls, 0) << seen.firstOwnStack;
 }
+
+// A dense block, as a host sends when a sequencer part plays a run of many notes at once or
+// controllers are drawn sample by sample: thousands of events in the first block that carries
+// them. The wrapper's MIDI buffer holds them without growing on the audio thread.
+TEST_F(HostRealtime, ADenseBlockOfEventsIsTakenWithoutAHeapCall)
+{
+    using namespace kestavon::host::raw;
+    Plugin plugin(builtBundle(), 48000.0, 512);
+    plugin.process(512);
+    EventList events;
+    for (int32 i = 0; i < 4096; ++i)
+    {
+        const auto note = static_cast<Steinberg::int16>(24 + i % 80);
+        if (i % 2 == 0)
+            events.noteOn(i / 8, note);
+        else
+            events.noteOff(i / 8, note);
+    }
+
+    realtime::reset();
+    {
+        realtime::Scope scope;
+        plugin.process(512, &events);
+    }
+    const auto seen = realtime::counts();
+    EXPECT_EQ(seen.heapCalls, 0) << "heap calls on the audio thread, first of the plug-in's:\n" << seen.firstOwnStack;
+}
