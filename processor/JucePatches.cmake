@@ -48,7 +48,8 @@ endfunction()
 #===================================================================================================
 # Why: JUCE 7.0.5's VST3 client (JUCE's current sources too) lets a host crash the plug-in with a
 # forged state trailer, with a block longer than the prepared size and with process calls that
-# name buffers or data they do not give, and it stores a host's NaN in a parameter. The plug-in's
+# name buffers or data they do not give, and with parameter and controller lookups outside their
+# tables; it stores a host's NaN in a parameter. The plug-in's
 # VST3 compiles a corrected copy of that one file in place of the module's own.
 
 get_target_property(kestavon_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
@@ -131,6 +132,41 @@ kestavon_patch_juce(kestavon_client "room for a dense block of events" 1
 [==[        // Room made here, off the audio thread: a block's events beyond it would grow the
         // buffer while processing.
         midiBuffer.ensureSize (kestavon::vst3client::midiBufferBytes);
+]==])
+
+kestavon_patch_juce(kestavon_client "parameter and controller lookups outside their tables" 1
+[==[    //==============================================================================
+    tresult PLUGIN_API getMidiControllerAssignment ([[maybe_unused]] Steinberg::int32 busIndex,
+                                                    [[maybe_unused]] Steinberg::int16 channel,
+                                                    [[maybe_unused]] Vst::CtrlNumber midiControllerNumber,
+                                                    [[maybe_unused]] Vst::ParamID& resultID) override
+    {
+       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+]==]
+[==[    // The SDK's controller finds a parameter by index with at(): an index outside the list would
+    // throw into the host.
+    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        if (! isPositiveAndBelow (paramIndex, parameters.getParameterCount()))
+            return kInvalidArgument;
+
+        return Vst::EditController::getParameterInfo (paramIndex, info);
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API getMidiControllerAssignment ([[maybe_unused]] Steinberg::int32 busIndex,
+                                                    [[maybe_unused]] Steinberg::int16 channel,
+                                                    [[maybe_unused]] Vst::CtrlNumber midiControllerNumber,
+                                                    [[maybe_unused]] Vst::ParamID& resultID) override
+    {
+       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        // A channel or controller number outside the table has no parameter.
+        if (! isPositiveAndBelow ((int) channel, (int) numMIDIChannels)
+            || ! isPositiveAndBelow ((int) midiControllerNumber, (int) Vst::kCountCtrlNumber))
+            return kResultFalse;
+
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
 ]==])
 
 kestavon_patch_juce(kestavon_client "the process call" 1

@@ -306,6 +306,34 @@ TEST(HostileHost, ParameterValuesThatAreNotNumbersAreIgnored)
     }
 }
 
+// Lookups by index or number outside the controller's tables are refused: a parameter index out
+// of range threw std::out_of_range into the host, and a MIDI channel or controller number out of
+// range read outside the wrapper's table. The ones inside still answer.
+TEST(HostileHost, LookupsOutsideTheControllersTablesAreRefused)
+{
+    auto plugin = makePlugin();
+    auto* controller = plugin->controller;
+    const int32 count = controller->getParameterCount();
+    vst::ParameterInfo info {};
+    for (const int32 index : { -1, count, count + 100, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max() })
+        EXPECT_NE(controller->getParameterInfo(index, info), Steinberg::kResultOk) << index;
+    EXPECT_EQ(controller->getParameterInfo(count - 1, info), Steinberg::kResultOk);
+
+    Steinberg::FUnknownPtr<vst::IMidiMapping> mapping(controller);
+    ASSERT_TRUE(mapping);
+    vst::ParamID id = 0;
+    const struct
+    {
+        Steinberg::int16 channel;
+        vst::CtrlNumber number;
+    } outside[] = { { -1, 7 }, { 16, 7 }, { 32767, 7 }, { 0, -1 }, { 0, vst::kCountCtrlNumber }, { 0, 32767 }, { -32768, -32768 } };
+    for (const auto& c : outside)
+        EXPECT_NE(mapping->getMidiControllerAssignment(0, c.channel, c.number, id), Steinberg::kResultOk)
+            << c.channel << " " << c.number;
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 15, vst::kPitchBend, id), Steinberg::kResultOk);
+    EXPECT_EQ(id, plugin->parameterID("MIDI CC 15|129"));
+}
+
 // The plug-in has no bypass of its own, so the host's bypass is the wrapper's parameter. While
 // it is on the output is silent, and notes released meanwhile are released.
 TEST(HostileHost, NoteReleasedWhileBypassedDoesNotHangAfterwards)
