@@ -47,10 +47,11 @@ endfunction()
 
 #===================================================================================================
 # Why: JUCE 7.0.5's VST3 client (JUCE's current sources too) lets a host crash the plug-in with a
-# forged state trailer, with a block longer than the prepared size and with process calls that
-# name buffers or data they do not give, and with parameter and controller lookups outside their
-# tables; it stores a host's NaN in a parameter. The plug-in's
-# VST3 compiles a corrected copy of that one file in place of the module's own.
+# forged state trailer, a block longer than the prepared size, process calls that name buffers or
+# data they do not give, parameter and controller lookups outside their tables, and a window size
+# or display scale that no display has; it grows its MIDI buffer on the audio thread and stores a
+# host's NaN in a parameter. The plug-in's VST3 compiles a corrected copy of that one file in place
+# of the module's own.
 
 get_target_property(kestavon_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 set(kestavon_client_unity "${kestavon_client_sources}")
@@ -167,6 +168,33 @@ kestavon_patch_juce(kestavon_client "parameter and controller lookups outside th
             return kResultFalse;
 
         resultID = midiControllerToParameter[channel][midiControllerNumber];
+]==])
+
+kestavon_patch_juce(kestavon_client "a display scale no display has" 1
+[==[            applyScaleFactor (scaleFactor.withHost (scaleToApply));
+
+            return kResultTrue;
+]==]
+[==[            // The window's size and its images follow the scale: a huge or infinite one crashed
+            // painting. A factor no display has is refused, and the one in use stays.
+            if (! kestavon::vst3client::isDisplayScale (scaleToApply))
+                return kResultFalse;
+
+            applyScaleFactor (scaleFactor.withHost (scaleToApply));
+
+            return kResultTrue;
+]==])
+
+kestavon_patch_juce(kestavon_client "a window size beyond the editor's limits" 1
+[==[                rect = convertFromHostBounds (*newSize);
+]==]
+[==[                // The window takes a size within the editor's limits, as checkSizeConstraint
+                // answers it: a host that did not ask first made windows of any size (100000
+                // pixels square crashed painting; the largest hung).
+                ViewRect constrained { 0, 0, kestavon::vst3client::extent (newSize->left, newSize->right),
+                                       kestavon::vst3client::extent (newSize->top, newSize->bottom) };
+                checkSizeConstraint (&constrained);
+                rect = convertFromHostBounds (constrained);
 ]==])
 
 kestavon_patch_juce(kestavon_client "the process call" 1

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kestavon::vst3client
@@ -31,6 +32,20 @@ constexpr int32 largestPreparedBlock = 1 << 20;
 // events (9 bytes each), where the wrapper's own 2048 bytes held about 220 and a denser block
 // grew the buffer on the audio thread.
 constexpr size_t midiBufferBytes = 65536;
+
+// Whether a host's display scale is one that displays have (desktops offer 100% to 500%), with
+// room either side; not a number, zero, negative and huge factors are not.
+inline bool isDisplayScale(double factor)
+{
+    return factor >= 0.25 && factor <= 8.0;
+}
+
+// The length from `low` to `high` of a host's rectangle, 0 when it is negative, at most 65536
+// pixels, worked out without overflow whatever the host's coordinates.
+inline int32 extent(int32 low, int32 high)
+{
+    return static_cast<int32>(std::clamp<std::int64_t>(std::int64_t { high } - low, 0, 65536));
+}
 
 // Interfaces handed to the wrapper for the length of one call, never kept: no counting.
 template <typename Interface>

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <map>
 #include <limits>
 #include <string_view>
@@ -82,6 +84,47 @@ void makeAudible(Plugin& plugin)
     for (int block = 0; block < 20; ++block)
         plugin.process(512);
 }
+
+// A plain top-level X window for the editor to attach to, from libX11 loaded at run time (the
+// tests do not link it); false when there is no display.
+class XlibWindow
+{
+public:
+    XlibWindow()
+    {
+        library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        const auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(library, "XOpenDisplay"));
+        const auto root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(library, "XDefaultRootWindow"));
+        const auto create = reinterpret_cast<unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned,
+                                                               unsigned long, unsigned long)>(dlsym(library, "XCreateSimpleWindow"));
+        const auto map = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(library, "XMapWindow"));
+        const auto flush = reinterpret_cast<int (*)(void*)>(dlsym(library, "XFlush"));
+        if (open == nullptr || root == nullptr || create == nullptr || map == nullptr || flush == nullptr
+            || (display = open(nullptr)) == nullptr)
+            return;
+        window = create(display, root(display), 0, 0, 1200, 1000, 0, 0, 0);
+        map(display, window);
+        flush(display);
+    }
+    ~XlibWindow()
+    {
+        if (display != nullptr)
+            if (const auto close = reinterpret_cast<int (*)(void*)>(dlsym(library, "XCloseDisplay")))
+                close(display);
+    }
+    XlibWindow(const XlibWindow&) = delete;
+    XlibWindow& operator=(const XlibWindow&) = delete;
+
+    explicit operator bool() const { return window != 0; }
+    void* handle() const { return reinterpret_cast<void*>(window); }
+
+private:
+    void* library = nullptr;
+    void* display = nullptr;
+    unsigned long window = 0;
+};
 
 } // namespace
 
@@ -332,6 +375,60 @@ TEST(HostileHost, LookupsOutsideTheControllersTablesAreRefused)
             << c.channel << " " << c.number;
     EXPECT_EQ(mapping->getMidiControllerAssignment(0, 15, vst::kPitchBend, id), Steinberg::kResultOk);
     EXPECT_EQ(id, plugin->parameterID("MIDI CC 15|129"));
+}
+
+// The editor's window and images follow the host's display scale: an infinite or huge one crashed
+// painting once the view was attached. A scale no display has is refused; the usual ones are taken.
+TEST(HostileHost, DisplayScalesNoDisplayHasAreRefused)
+{
+    auto plugin = makePlugin();
+    auto* view = plugin->controller->createView(vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    Steinberg::FUnknownPtr<Steinberg::IPlugViewContentScaleSupport> scaling(view);
+    ASSERT_TRUE(scaling);
+    for (const float refused : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f,
+                                 100.0f, 0.0f, -1.0f })
+        EXPECT_NE(scaling->setContentScaleFactor(refused), Steinberg::kResultTrue) << refused;
+    for (const float taken : { 1.0f, 1.25f, 2.0f, 4.0f })
+        EXPECT_EQ(scaling->setContentScaleFactor(taken), Steinberg::kResultTrue) << taken;
+    view->release();
+}
+
+// The editor attached to a host window (needs a display: skipped without one; under a bare Xvfb
+// create JUCE's window atoms first, see the build notes). A size the host sets without asking
+// checkSizeConstraint first is brought within the editor's limits (100000 pixels square crashed
+// painting, the largest hung), and a refused display scale leaves the window as it was.
+TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    const XlibWindow parent;
+    if (!parent)
+        GTEST_SKIP() << "no X display to attach to";
+
+    auto plugin = makePlugin();
+    auto* view = plugin->controller->createView(vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->attached(parent.handle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultTrue);
+    Steinberg::FUnknownPtr<Steinberg::IPlugViewContentScaleSupport> scaling(view);
+    ASSERT_TRUE(scaling);
+    EXPECT_NE(scaling->setContentScaleFactor(1.0e30f), Steinberg::kResultTrue);
+
+    const auto sizeAfter = [view](Steinberg::ViewRect asked) {
+        view->onSize(&asked);
+        Steinberg::ViewRect size {};
+        view->getSize(&size);
+        return std::pair { size.getWidth(), size.getHeight() };
+    };
+    const auto largest = sizeAfter({ 0, 0, 1056, 926 });
+    const auto smallest = sizeAfter({ 0, 0, 528, 464 });
+    EXPECT_EQ(sizeAfter({ 0, 0, 100000, 100000 }), largest);
+    EXPECT_EQ(sizeAfter({ -2147483647, -2147483647, 2147483647, 2147483647 }), largest);
+    EXPECT_EQ(sizeAfter({ 0, 0, -5, -5 }), smallest);
+    EXPECT_EQ(sizeAfter({ 100, 100, 100, 100 }), smallest);
+    juce::Thread::sleep(300); // the window paints at its size
+    EXPECT_EQ(view->removed(), Steinberg::kResultTrue);
+    view->release();
 }
 
 // The plug-in has no bypass of its own, so the host's bypass is the wrapper's parameter. While
