@@ -48,7 +48,7 @@ endfunction()
 #===================================================================================================
 # Why: JUCE 7.0.5's VST3 client (JUCE's current sources too) lets a host crash the plug-in with a
 # forged state trailer, a block longer than the prepared size, process calls that name buffers or
-# data they do not give, parameter and controller lookups outside their tables, and a window size
+# data they do not give, a message that names a controller at any address, parameter and controller lookups outside their tables, and a window size
 # or display scale that no display has; it grows its MIDI buffer on the audio thread and stores a
 # host's NaN in a parameter. The plug-in's VST3 compiles a corrected copy of that one file in place
 # of the module's own.
@@ -195,6 +195,34 @@ kestavon_patch_juce(kestavon_client "a window size beyond the editor's limits" 1
                                        kestavon::vst3client::extent (newSize->top, newSize->bottom) };
                 checkSizeConstraint (&constrained);
                 rect = convertFromHostBounds (constrained);
+]==])
+
+kestavon_patch_juce(kestavon_client "controllers that announce themselves" 1
+[==[        blueCatPatchwork |= isBlueCatHost (host);
+    }
+
+    //==============================================================================
+    static const FUID iid;
+]==]
+[==[        blueCatPatchwork |= isBlueCatHost (host);
+    }
+
+    // On the list of this module's live controllers for as long as it lives.
+    kestavon::vst3client::LiveController liveController { this };
+
+    //==============================================================================
+    static const FUID iid;
+]==])
+
+kestavon_patch_juce(kestavon_client "a controller address from a message" 1
+[==[            if (message->getAttributes()->getInt ("JuceVST3EditController", value) == kResultTrue)
+]==]
+[==[            // The address comes in a message any host or plug-in can send: only a live
+            // controller of this module is taken.
+            auto* attributes = message->getAttributes();
+
+            if (attributes != nullptr && attributes->getInt ("JuceVST3EditController", value) == kResultTrue
+                && kestavon::vst3client::LiveController::isLive ((const void*) (pointer_sized_int) value))
 ]==])
 
 kestavon_patch_juce(kestavon_client "the process call" 1

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace kestavon::vst3client
 {
@@ -39,6 +41,51 @@ inline bool isDisplayScale(double factor)
 {
     return factor >= 0.25 && factor <= 8.0;
 }
+
+// Marks an edit controller as alive from its construction to its destruction. The component
+// learns its controller's address from a message when the host keeps the two apart; an address
+// is taken only while a controller of this module lives there. Message thread only (creation,
+// connection and destruction of controllers), never the audio thread.
+class LiveController
+{
+public:
+    explicit LiveController(const void* controller) : self(controller)
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        live().push_back(self);
+    }
+
+    ~LiveController()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        auto& all = live();
+        all.erase(std::remove(all.begin(), all.end(), self), all.end());
+    }
+
+    LiveController(const LiveController&) = delete;
+    LiveController& operator=(const LiveController&) = delete;
+
+    static bool isLive(const void* controller)
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        const auto& all = live();
+        return controller != nullptr && std::find(all.begin(), all.end(), controller) != all.end();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<const void*>& live()
+    {
+        static std::vector<const void*> all;
+        return all;
+    }
+
+    const void* self;
+};
 
 // The length from `low` to `high` of a host's rectangle, 0 when it is negative, at most 65536
 // pixels, worked out without overflow whatever the host's coordinates.

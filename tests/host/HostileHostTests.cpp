@@ -431,6 +431,32 @@ TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
     view->release();
 }
 
+// Component and controller find each other through the host. Where the host keeps them apart, the
+// controller sends its address in a message and the component takes it; an address in a message
+// that no controller of this module sent is ignored (the component called through it, a crash).
+TEST(HostileHost, ControllerAddressesNoControllerSentAreIgnored)
+{
+    Plugin relayed(builtBundle(), 48000.0, 512, Connection::throughHost);
+    EXPECT_GT(relayed.controller->getParameterCount(), 82) << "the relayed controller found no processor";
+
+    auto plugin = makePlugin();
+    plugin->componentPoint->disconnect(plugin->controllerPoint);
+    int notAController = 0;
+    for (const Steinberg::int64 address : { Steinberg::int64 { 0x1234 }, Steinberg::int64 { 0x7fffdeadbeef },
+                                            static_cast<Steinberg::int64>(reinterpret_cast<std::intptr_t>(&notAController)) })
+    {
+        auto* forged = new HostMessage;
+        forged->setInt("JuceVST3EditController", address);
+        plugin->componentPoint->notify(forged);
+        forged->release();
+    }
+    makeAudible(*plugin);
+    EventList note;
+    note.noteOn(0, 60);
+    EXPECT_EQ(plugin->process(512, &note), Steinberg::kResultOk);
+    EXPECT_GT(peakOf(*plugin), 1.0e-3);
+}
+
 // The plug-in has no bypass of its own, so the host's bypass is the wrapper's parameter. While
 // it is on the output is silent, and notes released meanwhile are released.
 TEST(HostileHost, NoteReleasedWhileBypassedDoesNotHangAfterwards)

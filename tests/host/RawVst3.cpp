@@ -230,7 +230,76 @@ tresult PLUGIN_API MemoryStream::setStreamSize(Steinberg::int64 size)
     return Steinberg::kResultOk;
 }
 
-Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock)
+tresult HostMessage::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    if (sameIid(iid, vst::IAttributeList_iid))
+    {
+        *object = static_cast<vst::IAttributeList*>(this);
+        addRef();
+        return Steinberg::kResultOk;
+    }
+    const auto result = answer<vst::IMessage>(iid, vst::IMessage_iid, this, object);
+    if (result == Steinberg::kResultOk)
+        addRef();
+    return result;
+}
+
+Steinberg::uint32 HostMessage::release()
+{
+    if (--references == 0)
+    {
+        delete this;
+        return 0;
+    }
+    return references;
+}
+
+tresult HostMessage::setInt(AttrID name, Steinberg::int64 value)
+{
+    if (name == nullptr)
+        return Steinberg::kInvalidArgument;
+    ints[name] = value;
+    return Steinberg::kResultTrue;
+}
+
+tresult HostMessage::getInt(AttrID name, Steinberg::int64& result)
+{
+    const auto found = name != nullptr ? ints.find(name) : ints.end();
+    if (found == ints.end())
+        return Steinberg::kResultFalse;
+    result = found->second;
+    return Steinberg::kResultTrue;
+}
+
+tresult HostContext::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    return answer<vst::IHostApplication>(iid, vst::IHostApplication_iid, this, object);
+}
+
+tresult HostContext::getName(vst::String128 name)
+{
+    const char16_t title[] = u"Kestavon raw host";
+    std::copy(std::begin(title), std::end(title), name);
+    return Steinberg::kResultOk;
+}
+
+tresult HostContext::createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** object)
+{
+    if (!sameIid(cid, vst::IMessage_iid) || !sameIid(iid, vst::IMessage_iid))
+    {
+        *object = nullptr;
+        return Steinberg::kResultFalse;
+    }
+    *object = static_cast<vst::IMessage*>(new HostMessage);
+    return Steinberg::kResultOk;
+}
+
+tresult RelayPoint::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    return answer<vst::IConnectionPoint>(iid, vst::IConnectionPoint_iid, this, object);
+}
+
+Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock, Connection connection)
 {
     auto& factory = factoryOf(bundle);
     for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
@@ -239,19 +308,24 @@ Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock)
         if (factory.getClassInfo(i, &info) == Steinberg::kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
             factory.createInstance(info.cid, vst::IComponent_iid, reinterpret_cast<void**>(&component));
     }
-    if (component == nullptr || component->initialize(nullptr) != Steinberg::kResultOk)
+    if (component == nullptr || component->initialize(&context) != Steinberg::kResultOk)
         throw std::runtime_error("the factory made no audio component");
     processor = queried<vst::IAudioProcessor>(component, vst::IAudioProcessor_iid);
 
     Steinberg::TUID controllerClass;
     if (component->getControllerClassId(controllerClass) != Steinberg::kResultOk
         || factory.createInstance(controllerClass, vst::IEditController_iid, reinterpret_cast<void**>(&controller)) != Steinberg::kResultOk
-        || controller->initialize(nullptr) != Steinberg::kResultOk)
+        || controller->initialize(&context) != Steinberg::kResultOk)
         throw std::runtime_error("the factory made no edit controller");
     componentPoint = queried<vst::IConnectionPoint>(component, vst::IConnectionPoint_iid);
     controllerPoint = queried<vst::IConnectionPoint>(controller, vst::IConnectionPoint_iid);
-    componentPoint->connect(controllerPoint);
-    controllerPoint->connect(componentPoint);
+    toComponent.peer = componentPoint;
+    toController.peer = controllerPoint;
+    const bool direct = connection == Connection::direct;
+    componentPeer = direct ? controllerPoint : &toController;
+    controllerPeer = direct ? componentPoint : &toComponent;
+    componentPoint->connect(componentPeer);
+    controllerPoint->connect(controllerPeer);
 
     component->activateBus(vst::kAudio, vst::kOutput, 0, true);
     component->activateBus(vst::kEvent, vst::kInput, 0, true);
@@ -266,8 +340,8 @@ Plugin::~Plugin()
 {
     processor->setProcessing(false);
     component->setActive(false);
-    componentPoint->disconnect(controllerPoint);
-    controllerPoint->disconnect(componentPoint);
+    componentPoint->disconnect(componentPeer);
+    controllerPoint->disconnect(controllerPeer);
     componentPoint->release();
     controllerPoint->release();
     controller->terminate();

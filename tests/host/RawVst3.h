@@ -16,6 +16,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -23,6 +24,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace kestavon::host::raw
@@ -95,13 +98,67 @@ struct MemoryStream final : Uncounted<Steinberg::IBStream>, Steinberg::ISizeable
     tresult PLUGIN_API setStreamSize(Steinberg::int64 size) override;
 };
 
+// A message between component and controller as the host makes it, with integer attributes.
+// Counted: the plug-in releases what it asked the host to make.
+struct HostMessage final : vst::IMessage, vst::IAttributeList
+{
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override;
+    Steinberg::FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
+    void PLUGIN_API setMessageID(Steinberg::FIDString newID) override { id = newID != nullptr ? newID : ""; }
+    vst::IAttributeList* PLUGIN_API getAttributes() override { return this; }
+
+    tresult PLUGIN_API setInt(AttrID name, Steinberg::int64 value) override;
+    tresult PLUGIN_API getInt(AttrID name, Steinberg::int64& result) override;
+    tresult PLUGIN_API setFloat(AttrID, double) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API getFloat(AttrID, double&) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API setString(AttrID, const vst::TChar*) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API getString(AttrID, vst::TChar*, Steinberg::uint32) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API setBinary(AttrID, const void*, Steinberg::uint32) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API getBinary(AttrID, const void*&, Steinberg::uint32&) override { return Steinberg::kResultFalse; }
+
+private:
+    Steinberg::uint32 references = 1;
+    std::string id;
+    std::map<std::string, Steinberg::int64> ints;
+};
+
+// The host context handed to the plug-in's initialize: it makes messages.
+struct HostContext final : Uncounted<vst::IHostApplication>
+{
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    tresult PLUGIN_API getName(vst::String128 name) override;
+    tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** object) override;
+};
+
+// How the host joins component and controller: directly, or through connection points of its
+// own that pass the messages along (as hosts do that keep the two apart).
+enum class Connection
+{
+    direct,
+    throughHost
+};
+
+// A host's connection point that hands every message to `peer`.
+struct RelayPoint final : Uncounted<vst::IConnectionPoint>
+{
+    vst::IConnectionPoint* peer = nullptr;
+
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    tresult PLUGIN_API connect(vst::IConnectionPoint*) override { return Steinberg::kResultTrue; }
+    tresult PLUGIN_API disconnect(vst::IConnectionPoint*) override { return Steinberg::kResultTrue; }
+    tresult PLUGIN_API notify(vst::IMessage* message) override { return peer->notify(message); }
+};
+
 // One instance of the plug-in from the bundle, set up as a host does: component and controller
 // initialised and connected, the stereo output and the event input activated, processing set
 // up for 32-bit samples at `rate` with at most `maxBlock` samples, active and processing.
 class Plugin
 {
 public:
-    Plugin(const juce::File& bundle, double rate = 48000.0, int32 maxBlock = 512);
+    Plugin(const juce::File& bundle, double rate = 48000.0, int32 maxBlock = 512,
+           Connection connection = Connection::direct);
     ~Plugin();
 
     vst::IComponent* component = nullptr;
@@ -120,9 +177,16 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE(Plugin)
 
-private:
+public:
     vst::IConnectionPoint* componentPoint = nullptr;
     vst::IConnectionPoint* controllerPoint = nullptr;
+
+private:
+    // What each side is connected to: the other side, or the host's relay to it.
+    HostContext context;
+    RelayPoint toComponent, toController;
+    vst::IConnectionPoint* componentPeer = nullptr;
+    vst::IConnectionPoint* controllerPeer = nullptr;
 };
 
 // The plug-in's own state inside a block that the VST3 wrapper wrote: without the wrapper's
