@@ -46,12 +46,13 @@ function(kestavon_write_juce_copy path text)
 endfunction()
 
 #===================================================================================================
-# Why: JUCE 7.0.5's VST3 client (JUCE's current sources too) lets a host crash the plug-in with a
-# forged state trailer, a block longer than the prepared size, process calls that name buffers or
-# data they do not give, a message that names a controller at any address, parameter and controller lookups outside their tables, and a window size
-# or display scale that no display has; it grows its MIDI buffer on the audio thread and stores a
-# host's NaN in a parameter. The plug-in's VST3 compiles a corrected copy of that one file in place
-# of the module's own.
+# Why: JUCE 7.0.5's VST3 client lets a host crash the plug-in with a forged state trailer (JUCE's
+# current sources too), a block longer than the prepared size, process calls that name buffers or
+# data they do not give, a state stream that claims more than it gave, a message that names a
+# controller at any address, parameter and controller lookups outside their tables, and a window
+# size or display scale that no display has. It also loses a state given in pieces, grows its MIDI
+# buffer on the audio thread and stores a host's NaN in a parameter. The plug-in's VST3 compiles a
+# corrected copy of that one file in place of the module's own.
 
 get_target_property(kestavon_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 set(kestavon_client_unity "${kestavon_client_sources}")
@@ -223,6 +224,41 @@ kestavon_patch_juce(kestavon_client "a controller address from a message" 1
 
             if (attributes != nullptr && attributes->getInt ("JuceVST3EditController", value) == kResultTrue
                 && kestavon::vst3client::LiveController::isLive ((const void*) (pointer_sized_int) value))
+]==])
+
+kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
+[==[            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+]==]
+[==[            // Each read goes on where the last one ended (a stream may give its bytes in pieces),
+            // and counts no more than it was asked for.
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+            {
+                const auto wanted = static_cast<int32> (block.getSize()) - len;
+
+                if (state->read (addBytesToPointer (block.getData(), len), wanted, &bytesRead) != kResultOk)
+                    break;
+
+                bytesRead = jlimit ((int32) 0, wanted, bytesRead);
+            }
+]==])
+
+kestavon_patch_juce(kestavon_client "a state stream that claims more than it gave" 1
+[==[                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
+]==]
+[==[                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                // No more than the buffer holds, whatever the stream claims, and no more in all
+                // than the sized read above would take.
+                allData.write (buffer, static_cast<size_t> (jmin (bytesRead, (Steinberg::int32) bytesPerBlock)));
+
+                if (allData.getDataSize() >= 1024 * 1024 * 100)
+                    return false;
 ]==])
 
 kestavon_patch_juce(kestavon_client "the process call" 1

@@ -431,6 +431,39 @@ TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
     view->release();
 }
 
+// Hosts hand a state over in streams of their own. One that gives its bytes a piece at a time,
+// with or without telling its size, restores the state whole (the wrapper read every piece into the
+// start of its block and so restored nothing); one that claims to have given more than it did is
+// read no further than what it gave (the wrapper copied past its buffer).
+TEST(HostileHost, StatesFromStreamsThatGiveTheirBytesInPiecesRestoreWhole)
+{
+    auto source = makePlugin();
+    ParameterChanges changes;
+    changes.add(source->parameterID("Volume"), 0, 0.77);
+    changes.add(source->parameterID("Low Pass Cutoff"), 0, 0.31);
+    source->process(64, nullptr, &changes);
+    const auto saved = source->getState();
+    const auto expected = savedValues(*source);
+
+    for (const bool sizeable : { true, false })
+        for (const int32 overclaim : { 0, 1 << 20 })
+        {
+            SCOPED_TRACE(testing::Message() << "sizeable " << sizeable << ", overclaim " << overclaim);
+            auto plugin = makePlugin();
+            MemoryStream stream;
+            stream.bytes = saved;
+            stream.largestRead = 100;
+            stream.sizeable = sizeable;
+            stream.overclaim = overclaim;
+            plugin->component->setState(&stream);
+            if (overclaim == 0)
+                EXPECT_EQ(savedValues(*plugin), expected);
+            else
+                for (const auto& [id, value] : savedValues(*plugin))
+                    EXPECT_TRUE(std::isfinite(value)) << id;
+        }
+}
+
 // Component and controller find each other through the host. Where the host keeps them apart, the
 // controller sends its address in a message and the component takes it; an address in a message
 // that no controller of this module sent is ignored (the component called through it, a crash).

@@ -165,7 +165,7 @@ vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const vst::
 
 tresult PLUGIN_API MemoryStream::queryInterface(const Steinberg::TUID iid, void** object)
 {
-    if (sameIid(iid, Steinberg::ISizeableStream_iid))
+    if (sizeable && sameIid(iid, Steinberg::ISizeableStream_iid))
     {
         *object = static_cast<Steinberg::ISizeableStream*>(this);
         return Steinberg::kResultOk;
@@ -176,12 +176,13 @@ tresult PLUGIN_API MemoryStream::queryInterface(const Steinberg::TUID iid, void*
 tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
 {
     const auto available = static_cast<Steinberg::int64>(bytes.size()) - position;
-    const auto count = static_cast<int32>(std::clamp<Steinberg::int64>(numBytes, 0, std::max<Steinberg::int64>(available, 0)));
+    const auto count = static_cast<int32>(
+        std::clamp<Steinberg::int64>(std::min(numBytes, largestRead), 0, std::max<Steinberg::int64>(available, 0)));
     if (count > 0)
         std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(count));
     position += count;
     if (numBytesRead != nullptr)
-        *numBytesRead = count;
+        *numBytesRead = count > 0 ? count + overclaim : 0;
     return Steinberg::kResultOk;
 }
 

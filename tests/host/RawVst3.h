@@ -24,6 +24,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,6 +87,11 @@ struct MemoryStream final : Uncounted<Steinberg::IBStream>, Steinberg::ISizeable
 {
     std::vector<char> bytes;
     Steinberg::int64 position = 0;
+    // A stream as some hosts give it: reads that deliver at most `largestRead` bytes each, a size
+    // that is not told, a count of bytes read that claims `overclaim` more than were given.
+    int32 largestRead = std::numeric_limits<int32>::max();
+    bool sizeable = true;
+    int32 overclaim = 0;
 
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
