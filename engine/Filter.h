@@ -162,6 +162,58 @@ inline float takeEnergyStep(const EnergyChange& c, float& taken, float& unsettle
     return static_cast<float>(std::sqrt(filterEnergyAllowance / total));
 }
 
+// Energy that gradual changes of coefficients put into a stage.
+//
+// A change too small to count as a step can feed a stage too, when changes of one kind come
+// again and again: the history of a resonance gains energy, as the energy above measures it,
+// while its cutoff glides down (about the ratio of the cutoffs over a glide), and a jump back
+// up takes little of it away. A ramp-down LFO or a looping filter envelope with a negative
+// amount does this every cycle; where the cycles come faster than the resonance dies away, the
+// stage grows from cycle to cycle until it runs away. So every stage keeps what such changes
+// have given it: swept, multiplied in each sample by the energy factor of a change that is no
+// step and by b2, the share of its energy the stage keeps when nothing drives it, and never
+// below 1 (a stage at rest). Ordinary modulation lets it rise within a cycle and fall back
+// (up to about 2^11.6 at full resonance: a sine or ramp at 20 Hz over the whole range).
+// Beyond filterSweepAllowance the stage is being pumped: its history is scaled down so that
+// swept stands at filterPumpedSweepAllowance, and for filterPumpedHold after that the lower
+// allowance holds, renewed each time it is met, so a modulation that goes on pumping keeps the
+// stage near the level slower cycles give it. A stage held at its allowance loses nothing to
+// its resonance over a cycle; held at 8 (9 dB), a second stage on the same resonance, fed by
+// the first, grew without end, while at 2 a pumped patch stays within about 3 dB above and
+// 11 dB below the same patch with slower cycles.
+constexpr float filterSweepAllowance = 4096.0f;    // 2^12: 36 dB
+constexpr float filterPumpedSweepAllowance = 2.0f; // 3 dB
+constexpr float filterPumpedHold = 0.5f;           // seconds
+
+// swept after a change c of coefficients whose feedback coefficient is now b2. A change where
+// either pair of poles does not ring, or the history is silent, gives no factor.
+inline float sweepEnergy(float swept, const EnergyChange& c, float b2) noexcept
+{
+    const bool measured = !c.step && c.before > 0.0f && c.after > 0.0f;
+    const float gain = measured ? c.after / c.before : 1.0f;
+    const float next = swept * gain * b2;
+    return next > 1.0f ? next : 1.0f;
+}
+
+// What swept may reach: pumped is the samples left while the lower allowance holds.
+inline float sweepAllowance(float pumped) noexcept
+{
+    return pumped > 0.0f ? filterPumpedSweepAllowance : filterSweepAllowance;
+}
+
+// The factor that scales the history of a stage whose swept energy has passed what it may
+// reach, which leaves swept at the lower allowance and holds it there for pumpedHold samples;
+// 1 while it has not.
+inline float limitSweep(float& swept, float& pumped, float pumpedHold) noexcept
+{
+    if (!(swept > sweepAllowance(pumped)))
+        return 1.0f;
+    const float scale = std::sqrt(filterPumpedSweepAllowance / swept);
+    swept = filterPumpedSweepAllowance;
+    pumped = pumpedHold;
+    return scale;
+}
+
 // In every sample, what a stage has taken from steps recovers toward 1 (from 0, the state of a
 // stage that has never run, it starts rested), and the time since its last step grows.
 inline float recoverAllowance(float taken, float recovery) noexcept
@@ -211,6 +263,7 @@ struct FilterInputs
     float sampleRate = 44100.0f;
     float allowanceRecovery = 1; // per sample: what a stage has taken from steps shrinks by this
     float isolatedStep = 0;      // filterIsolatedStepSpacing in samples
+    float pumpedHold = 0;        // filterPumpedHold in samples
     float depth = 0;             // modulation depth as the filters see it
     float lfoAmount = 0;         // LFODEST_2
     float velocityOctaves = 0;   // VELOCITY_2 x lastVelocity x 0.001
@@ -222,8 +275,9 @@ struct FilterInputs
 
 // One filter stage's state in every lane: its history, the feedback coefficients and pole
 // discriminant it was made with (0 before the stage first runs), the energy factor it has
-// taken from steps of its coefficients (0 or 1: rested) and the samples left before a step
-// counts as isolated.
+// taken from steps of its coefficients (0 or 1: rested), the samples left before a step
+// counts as isolated, the energy factor gradual changes have given it (0 or 1: rested) and
+// the samples left while the lower allowance for them holds.
 struct BiquadLanes
 {
     alignas(32) float x1[maxVoiceLanes] = {};
@@ -235,11 +289,13 @@ struct BiquadLanes
     alignas(32) float d[maxVoiceLanes] = {};
     alignas(32) float taken[maxVoiceLanes] = {};
     alignas(32) float unsettled[maxVoiceLanes] = {};
+    alignas(32) float swept[maxVoiceLanes] = {};
+    alignas(32) float pumped[maxVoiceLanes] = {};
 
     // Exchanges the state of two lanes.
     void swapState(int a, int b) noexcept
     {
-        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled })
+        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled, &swept, &pumped })
             swapLanes(*state, a, b);
     }
 };
