@@ -204,7 +204,7 @@ KESTAVON_ALWAYS_INLINE void runStageLanes(const BiquadCoefficientLanes& k, float
         const EnergyChange change = energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]);
         swept[l] = sweepEnergy(h.swept[l], change, k.b2[l]);
         step[l] = change.step ? 1 : 0;
-        limit[l] = step[l] | (swept[l] > sweepAllowance(pumped[l]) ? 1 : 0);
+        limit[l] = step[l] | (pumpedSweep(swept[l], pumped[l], h.y1[l]) ? 1 : 0);
         anyLimit |= limit[l] & sounding.live[l];
     }
     if (anyLimit != 0)
@@ -215,7 +215,7 @@ KESTAVON_ALWAYS_INLINE void runStageLanes(const BiquadCoefficientLanes& k, float
                 scale[l] = takeEnergyStep(energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]),
                                           taken[l], unsettled[l], in.isolatedStep);
             else if (limit[l] != 0)
-                scale[l] = limitSweep(swept[l], pumped[l], in.pumpedHold);
+                scale[l] = limitSweep(swept[l], pumped[l], in.pumpedHold, h.y1[l]);
         }
     for (int l = 0; l < lanes; ++l)
         signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], k.d[l], signal[l], scale[l], taken[l],

@@ -90,6 +90,10 @@ constexpr float cutoffRateShare = 0.4536f;
 // stage has run away: it is cleared.
 constexpr float filterStageLimit = 65536.0f;
 
+// Far above what any patch drives: a stage history beyond it has run away or is being pumped
+// toward it (startFilterNote, pumpedSweep).
+constexpr float filterNoteStartLimit = filterStageLimit / 8.0f;
+
 // Energy that a change of coefficients puts into a stage.
 //
 // A stage keeps its last inputs and outputs as its state, and new coefficients read that
@@ -195,18 +199,22 @@ inline float sweepEnergy(float swept, const EnergyChange& c, float b2) noexcept
     return next > 1.0f ? next : 1.0f;
 }
 
-// What swept may reach: pumped is the samples left while the lower allowance holds.
-inline float sweepAllowance(float pumped) noexcept
+// Whether a stage is seen to be pumped: swept beyond filterSweepAllowance while its history
+// (y1) has gone beyond filterNoteStartLimit, far above what any patch drives; or, while the
+// lower allowance holds (pumped is the samples left), swept beyond that. Swept alone can pass
+// the allowance where the history stays at an ordinary level (a fast looping envelope feeds
+// and drains it by ways the energy does not see), and such a stage plays as it always has.
+inline bool pumpedSweep(float swept, float pumped, float y1) noexcept
 {
-    return pumped > 0.0f ? filterPumpedSweepAllowance : filterSweepAllowance;
+    return pumped > 0.0f ? swept > filterPumpedSweepAllowance
+                         : swept > filterSweepAllowance && std::fabs(y1) > filterNoteStartLimit;
 }
 
-// The factor that scales the history of a stage whose swept energy has passed what it may
-// reach, which leaves swept at the lower allowance and holds it there for pumpedHold samples;
-// 1 while it has not.
-inline float limitSweep(float& swept, float& pumped, float pumpedHold) noexcept
+// The factor that scales the history of a stage seen to be pumped, which leaves swept at the
+// lower allowance and holds it there for pumpedHold samples; 1 for any other stage.
+inline float limitSweep(float& swept, float& pumped, float pumpedHold, float y1) noexcept
 {
-    if (!(swept > sweepAllowance(pumped)))
+    if (!pumpedSweep(swept, pumped, y1))
         return 1.0f;
     const float scale = std::sqrt(filterPumpedSweepAllowance / swept);
     swept = filterPumpedSweepAllowance;
@@ -357,7 +365,6 @@ void highPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoi
 // read it; their first change of coefficients in the note is not a step. A stage whose history
 // has run away (beyond filterNoteStartLimit, far above what any patch drives, or not a number)
 // is cleared instead: no note starts from it.
-constexpr float filterNoteStartLimit = filterStageLimit / 8.0f;
 void startFilterNote(SynthVoice& voice) noexcept;
 
 // ---- one voice's filters on their own ----

@@ -304,7 +304,7 @@ inline float runStage(const Biquad& k, float d, float x, BiquadHistory& h, const
     if (change.step)
         scale = takeEnergyStep(change, taken, unsettled, in.isolatedStep);
     else
-        scale = limitSweep(swept, pumped, in.pumpedHold);
+        scale = limitSweep(swept, pumped, in.pumpedHold, h.y1);
     const float y1 = h.y1 * scale, y2 = h.y2 * scale;
     h.b1 = k.b1;
     h.b2 = k.b2;

@@ -212,7 +212,7 @@ TEST(Filter, ACutoffAtHalfTheRateStaysStable)
 // coefficients so far in every sample that the plain stage's history gains energy faster than
 // its resonance loses it, and it grows without end; so does a ramp down that comes back faster
 // than the resonance dies away, gaining on every glide down. The stage stays at the level of
-// a resonance.
+// a resonance, or is caught far below the stage limit once it is seen to be pumped.
 TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOften)
 {
     enum Shape
@@ -228,10 +228,12 @@ TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOfte
         Shape shape;
         float knob;
         bool plainRunsAway;
+        float stageBound; // where the plain stage runs away: the stage's peak stays below this
     };
-    for (const auto& c : { Case { "5 Hz sine", 5, sine, 1000, false }, Case { "10 Hz square", 10, square, 1000, false },
-                           Case { "5 Hz ramp down", 5, rampDown, 300, false }, Case { "880 Hz sine", 880, sine, 1000, true },
-                           Case { "20 Hz ramp down", 20, rampDown, 300, true } })
+    constexpr float caught = 2 * kestavon::filterNoteStartLimit; // seen to be pumped, far below the stage limit
+    for (const auto& c : { Case { "5 Hz sine", 5, sine, 1000, false, 0 }, Case { "10 Hz square", 10, square, 1000, false, 0 },
+                           Case { "5 Hz ramp down", 5, rampDown, 300, false, 0 }, Case { "880 Hz sine", 880, sine, 1000, true, 100 },
+                           Case { "20 Hz ramp down", 20, rampDown, 300, true, caught } })
     {
         FilterFixture f(c.knob, 2, 100);
         auto& engine = *f.engine;
@@ -267,7 +269,7 @@ TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOfte
         if (c.plainRunsAway)
         {
             EXPECT_GT(plainPeak, kestavon::filterStageLimit) << c.what << ": the plain stage runs away";
-            EXPECT_LT(stagePeak, 100.0f) << c.what;
+            EXPECT_LT(stagePeak, c.stageBound) << c.what;
         }
         else
         {

@@ -207,8 +207,10 @@ protected:
             const float taken = between(0, 3) == 0 ? static_cast<float>(filterEnergyAllowance) : uniform(0.0f, 300.0f);
             const float unsettled = between(0, 3) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
             const float pumped = between(0, 1) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
-            const float swept = between(0, 3) == 0 ? sweepAllowance(pumped) : uniform(0.0f, 300.0f);
-            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2), ran ? was.b1 : 0.0f,
+            const float swept = between(0, 3) == 0 ? (pumped > 0.0f ? filterPumpedSweepAllowance : filterSweepAllowance)
+                                                   : uniform(0.0f, 300.0f);
+            const float y1 = between(0, 3) == 0 ? uniform(-2.0f, 2.0f) * filterNoteStartLimit : uniform(-2.0f, 2.0f);
+            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), y1, uniform(-2, 2), ran ? was.b1 : 0.0f,
                                    ran ? was.b2 : 0.0f, ran ? d : 0.0f, taken, unsettled, swept, pumped });
         }
     }
