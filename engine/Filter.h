@@ -178,13 +178,14 @@ inline float takeEnergyStep(const EnergyChange& c, float& taken, float& unsettle
 // step and by b2, the share of its energy the stage keeps when nothing drives it, and never
 // below 1 (a stage at rest). Ordinary modulation lets it rise within a cycle and fall back
 // (up to about 2^11.6 at full resonance: a sine or ramp at 20 Hz over the whole range).
-// Beyond filterSweepAllowance the stage is being pumped: its history is scaled down so that
-// swept stands at filterPumpedSweepAllowance, and for filterPumpedHold after that the lower
-// allowance holds, renewed each time it is met, so a modulation that goes on pumping keeps the
-// stage near the level slower cycles give it. A stage held at its allowance loses nothing to
-// its resonance over a cycle; held at 8 (9 dB), a second stage on the same resonance, fed by
-// the first, grew without end, while at 2 a pumped patch stays within about 3 dB above and
-// 11 dB below the same patch with slower cycles.
+// Beyond filterSweepAllowance, with a history beyond any ordinary level (pumpedSweep), the
+// stage is being pumped: its history is scaled down so that swept stands at
+// filterPumpedSweepAllowance, and for filterPumpedHold after that the lower allowance holds,
+// renewed each time it is met, so a modulation that goes on pumping keeps the stage near the
+// level slower cycles give it. A stage held at its allowance loses nothing to its resonance
+// over a cycle; held at 8 (9 dB), a second stage on the same resonance, fed by the first,
+// grew without end, while at 2 a pumped patch settles between about 3 dB above and 15 dB
+// below the same patch with slower cycles.
 constexpr float filterSweepAllowance = 4096.0f;    // 2^12: 36 dB
 constexpr float filterPumpedSweepAllowance = 2.0f; // 3 dB
 constexpr float filterPumpedHold = 0.5f;           // seconds
