@@ -201,10 +201,12 @@ KESTAVON_ALWAYS_INLINE void runStageLanes(const BiquadCoefficientLanes& k, float
         unsettled[l] = settle(h.unsettled[l]);
         pumped[l] = settle(h.pumped[l]);
         scale[l] = 1.0f;
-        const EnergyChange change = energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]);
-        swept[l] = sweepEnergy(h.swept[l], change, k.b2[l]);
-        step[l] = change.step ? 1 : 0;
-        limit[l] = step[l] | (pumpedSweep(swept[l], pumped[l], h.y1[l]) ? 1 : 0);
+        const float before = scaledEnergy(h.b1[l], h.b2[l], h.d[l], k.d[l], h.y1[l], h.y2[l]);
+        const float after = scaledEnergy(k.b1[l], k.b2[l], k.d[l], h.d[l], h.y1[l], h.y2[l]);
+        const bool isStep = isEnergyStep(h.d[l], k.d[l], before, after);
+        swept[l] = sweepEnergy(h.swept[l], sweepGain(isStep, before, after), k.b2[l]);
+        step[l] = isStep ? 1 : 0;
+        limit[l] = isStep | pumpedSweep(swept[l], pumped[l], h.y1[l]) ? 1 : 0;
         anyLimit |= limit[l] & sounding.live[l];
     }
     if (anyLimit != 0)

@@ -134,15 +134,26 @@ struct EnergyChange
     bool step = false;
 };
 
+// The history's energy under one set of feedback coefficients (b1, b2, d), scaled by the other
+// set's discriminant dOther: one side of energyChange, as the lane loops take it apart.
+inline float scaledEnergy(float b1, float b2, float d, float dOther, float y1, float y2) noexcept
+{
+    const float u = 2.0f * y1 + b1 * y2;
+    return b2 * (u * u + d * (y2 * y2)) * dOther;
+}
+
+inline bool isEnergyStep(float dWas, float d, float before, float after) noexcept
+{
+    return (dWas > 0.0f) & (d > 0.0f) & (after > filterFreeEnergyStep * before);
+}
+
 inline EnergyChange energyChange(float b1Was, float b2Was, float dWas, float b1, float b2, float d, float y1,
                                  float y2) noexcept
 {
-    const float uWas = 2.0f * y1 + b1Was * y2, uNow = 2.0f * y1 + b1 * y2;
-    const float y2y2 = y2 * y2;
     EnergyChange c;
-    c.before = b2Was * (uWas * uWas + dWas * y2y2) * d;
-    c.after = b2 * (uNow * uNow + d * y2y2) * dWas;
-    c.step = dWas > 0.0f && d > 0.0f && c.after > filterFreeEnergyStep * c.before;
+    c.before = scaledEnergy(b1Was, b2Was, dWas, d, y1, y2);
+    c.after = scaledEnergy(b1, b2, d, dWas, y1, y2);
+    c.step = isEnergyStep(dWas, d, c.before, c.after);
     return c;
 }
 
@@ -190,12 +201,17 @@ constexpr float filterSweepAllowance = 4096.0f;    // 2^12: 36 dB
 constexpr float filterPumpedSweepAllowance = 2.0f; // 3 dB
 constexpr float filterPumpedHold = 0.5f;           // seconds
 
-// swept after a change c of coefficients whose feedback coefficient is now b2. A change where
-// either pair of poles does not ring, or the history is silent, gives no factor.
-inline float sweepEnergy(float swept, const EnergyChange& c, float b2) noexcept
+// The energy factor of a change of coefficients that is no step (after / before, from
+// energyChange); a change where either pair of poles does not ring, or the history is silent,
+// gives none. Then swept after such a change, whose feedback coefficient is now b2.
+inline float sweepGain(bool step, float before, float after) noexcept
 {
-    const bool measured = !c.step && c.before > 0.0f && c.after > 0.0f;
-    const float gain = measured ? c.after / c.before : 1.0f;
+    const bool measured = !step & (before > 0.0f) & (after > 0.0f);
+    return measured ? after / before : 1.0f;
+}
+
+inline float sweepEnergy(float swept, float gain, float b2) noexcept
+{
     const float next = swept * gain * b2;
     return next > 1.0f ? next : 1.0f;
 }
@@ -207,8 +223,12 @@ inline float sweepEnergy(float swept, const EnergyChange& c, float b2) noexcept
 // and drains it by ways the energy does not see), and such a stage plays as it always has.
 inline bool pumpedSweep(float swept, float pumped, float y1) noexcept
 {
-    return pumped > 0.0f ? swept > filterPumpedSweepAllowance
-                         : swept > filterSweepAllowance && std::fabs(y1) > filterNoteStartLimit;
+    // Written as picks of thresholds, which the lane loops keep in vector registers: while the
+    // lower allowance holds, any finite history passes the level test.
+    const bool holding = pumped > 0.0f;
+    const float allowance = holding ? filterPumpedSweepAllowance : filterSweepAllowance;
+    const float level = holding ? -1.0f : filterNoteStartLimit;
+    return (swept > allowance) & (std::fabs(y1) > level);
 }
 
 // The factor that scales the history of a stage seen to be pumped, which leaves swept at the

@@ -300,7 +300,7 @@ inline float runStage(const Biquad& k, float d, float x, BiquadHistory& h, const
     float pumped = settle(h.pumped);
     float scale = 1.0f;
     const EnergyChange change = energyChange(h.b1, h.b2, h.d, k.b1, k.b2, d, h.y1, h.y2);
-    float swept = sweepEnergy(h.swept, change, k.b2);
+    float swept = sweepEnergy(h.swept, sweepGain(change.step, change.before, change.after), k.b2);
     if (change.step)
         scale = takeEnergyStep(change, taken, unsettled, in.isolatedStep);
     else
