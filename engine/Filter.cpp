@@ -84,6 +84,7 @@ void prepareFilterInputs(FilterInputs& in, const SynthEngine& engine, float effe
     in.sampleRate = engine.sampleRate();
     in.allowanceRecovery = 1.0f - filterAllowanceRecovery * 0.6931472f / in.sampleRate;
     in.isolatedStep = filterIsolatedStepSpacing * in.sampleRate;
+    in.pumpedHold = filterPumpedHold * in.sampleRate;
     float depth = effectiveModAmount * 0.01f;
     if (stored[param::AFTERTOUCH_1] == 4.0f)
         depth += engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
@@ -163,7 +164,7 @@ KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const FilterInputs& in, 
 // one sample, and starts afresh from the next.
 template <typename Shape>
 inline float runLane(float a0, float a1, float b1, float b2, float d, float x, float scale, float taken,
-                     float unsettled, BiquadLanes& h, int l, const int32_t* live) noexcept
+                     float unsettled, float swept, float pumped, BiquadLanes& h, int l, const int32_t* live) noexcept
 {
     const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l] * scale, y2 = h.y2[l] * scale;
     const float y = a0 * x + a1 * x1 + a0 * x2 - b1 * y1 - b2 * y2;
@@ -177,6 +178,8 @@ inline float runLane(float a0, float a1, float b1, float b2, float d, float x, f
     h.d[l] = laneState<Shape>(d, h.d[l], live[l]);
     h.taken[l] = laneState<Shape>(taken, h.taken[l], live[l]);
     h.unsettled[l] = laneState<Shape>(unsettled, h.unsettled[l], live[l]);
+    h.swept[l] = laneState<Shape>(swept, h.swept[l], live[l]);
+    h.pumped[l] = laneState<Shape>(pumped, h.pumped[l], live[l]);
     return held ? y : 0.0f;
 }
 
@@ -188,29 +191,37 @@ KESTAVON_ALWAYS_INLINE void runStageLanes(const BiquadCoefficientLanes& k, float
                                           const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     constexpr int lanes = Shape::lanes;
-    alignas(32) LaneFloats taken, unsettled, scale;
-    alignas(32) LaneInts step;
+    alignas(32) LaneFloats taken, unsettled, swept, pumped, scale;
+    alignas(32) LaneInts step, limit;
     const float recovery = in.allowanceRecovery;
-    int32_t anyStep = 0;
+    int32_t anyLimit = 0;
     for (int l = 0; l < lanes; ++l)
     {
         taken[l] = recoverAllowance(h.taken[l], recovery);
         unsettled[l] = settle(h.unsettled[l]);
+        pumped[l] = settle(h.pumped[l]);
         scale[l] = 1.0f;
-        step[l] = energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]).step ? 1 : 0;
-        anyStep |= step[l] & sounding.live[l];
+        const float before = scaledEnergy(h.b1[l], h.b2[l], h.d[l], k.d[l], h.y1[l], h.y2[l]);
+        const float after = scaledEnergy(k.b1[l], k.b2[l], k.d[l], h.d[l], h.y1[l], h.y2[l]);
+        const bool isStep = isEnergyStep(h.d[l], k.d[l], before, after);
+        swept[l] = sweepEnergy(h.swept[l], sweepGain(isStep, before, after), k.b2[l]);
+        step[l] = isStep ? 1 : 0;
+        limit[l] = isStep | pumpedSweep(swept[l], pumped[l], h.y1[l]) ? 1 : 0;
+        anyLimit |= limit[l] & sounding.live[l];
     }
-    if (anyStep != 0)
+    if (anyLimit != 0)
         for (int i = 0; i < sounding.count; ++i)
         {
             const int l = sounding.voice[i];
             if (step[l] != 0)
                 scale[l] = takeEnergyStep(energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]),
                                           taken[l], unsettled[l], in.isolatedStep);
+            else if (limit[l] != 0)
+                scale[l] = limitSweep(swept[l], pumped[l], in.pumpedHold, h.y1[l]);
         }
     for (int l = 0; l < lanes; ++l)
         signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], k.d[l], signal[l], scale[l], taken[l],
-                                   unsettled[l], h, l, sounding.live);
+                                   unsettled[l], swept[l], pumped[l], h, l, sounding.live);
 }
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's

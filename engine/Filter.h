@@ -90,6 +90,10 @@ constexpr float cutoffRateShare = 0.4536f;
 // stage has run away: it is cleared.
 constexpr float filterStageLimit = 65536.0f;
 
+// Far above what any patch drives: a stage history beyond it has run away or is being pumped
+// toward it (startFilterNote, pumpedSweep).
+constexpr float filterNoteStartLimit = filterStageLimit / 8.0f;
+
 // Energy that a change of coefficients puts into a stage.
 //
 // A stage keeps its last inputs and outputs as its state, and new coefficients read that
@@ -130,15 +134,26 @@ struct EnergyChange
     bool step = false;
 };
 
+// The history's energy under one set of feedback coefficients (b1, b2, d), scaled by the other
+// set's discriminant dOther: one side of energyChange, as the lane loops take it apart.
+inline float scaledEnergy(float b1, float b2, float d, float dOther, float y1, float y2) noexcept
+{
+    const float u = 2.0f * y1 + b1 * y2;
+    return b2 * (u * u + d * (y2 * y2)) * dOther;
+}
+
+inline bool isEnergyStep(float dWas, float d, float before, float after) noexcept
+{
+    return (dWas > 0.0f) & (d > 0.0f) & (after > filterFreeEnergyStep * before);
+}
+
 inline EnergyChange energyChange(float b1Was, float b2Was, float dWas, float b1, float b2, float d, float y1,
                                  float y2) noexcept
 {
-    const float uWas = 2.0f * y1 + b1Was * y2, uNow = 2.0f * y1 + b1 * y2;
-    const float y2y2 = y2 * y2;
     EnergyChange c;
-    c.before = b2Was * (uWas * uWas + dWas * y2y2) * d;
-    c.after = b2 * (uNow * uNow + d * y2y2) * dWas;
-    c.step = dWas > 0.0f && d > 0.0f && c.after > filterFreeEnergyStep * c.before;
+    c.before = scaledEnergy(b1Was, b2Was, dWas, d, y1, y2);
+    c.after = scaledEnergy(b1, b2, d, dWas, y1, y2);
+    c.step = isEnergyStep(dWas, d, c.before, c.after);
     return c;
 }
 
@@ -160,6 +175,72 @@ inline float takeEnergyStep(const EnergyChange& c, float& taken, float& unsettle
     }
     taken = static_cast<float>(filterEnergyAllowance);
     return static_cast<float>(std::sqrt(filterEnergyAllowance / total));
+}
+
+// Energy that gradual changes of coefficients put into a stage.
+//
+// A change too small to count as a step can feed a stage too, when changes of one kind come
+// again and again: the history of a resonance gains energy, as the energy above measures it,
+// while its cutoff glides down (about the ratio of the cutoffs over a glide), and a jump back
+// up takes little of it away. A ramp-down LFO or a looping filter envelope with a negative
+// amount does this every cycle; where the cycles come faster than the resonance dies away, the
+// stage grows from cycle to cycle until it runs away. So every stage keeps what such changes
+// have given it: swept, multiplied in each sample by the energy factor of a change that is no
+// step and by b2, the share of its energy the stage keeps when nothing drives it, and never
+// below 1 (a stage at rest). Ordinary modulation lets it rise within a cycle and fall back
+// (up to about 2^11.6 at full resonance: a sine or ramp at 20 Hz over the whole range).
+// Beyond filterSweepAllowance, with a history beyond any ordinary level (pumpedSweep), the
+// stage is being pumped: its history is scaled down so that swept stands at
+// filterPumpedSweepAllowance, and for filterPumpedHold after that the lower allowance holds,
+// renewed each time it is met, so a modulation that goes on pumping keeps the stage near the
+// level slower cycles give it. A stage held at its allowance loses nothing to its resonance
+// over a cycle; held at 8 (9 dB), a second stage on the same resonance, fed by the first,
+// grew without end, while at 2 a pumped patch settles between about 3 dB above and 15 dB
+// below the same patch with slower cycles.
+constexpr float filterSweepAllowance = 4096.0f;    // 2^12: 36 dB
+constexpr float filterPumpedSweepAllowance = 2.0f; // 3 dB
+constexpr float filterPumpedHold = 0.5f;           // seconds
+
+// The energy factor of a change of coefficients that is no step (after / before, from
+// energyChange); a change where either pair of poles does not ring, or the history is silent,
+// gives none. Then swept after such a change, whose feedback coefficient is now b2.
+inline float sweepGain(bool step, float before, float after) noexcept
+{
+    const bool measured = !step & (before > 0.0f) & (after > 0.0f);
+    return measured ? after / before : 1.0f;
+}
+
+inline float sweepEnergy(float swept, float gain, float b2) noexcept
+{
+    const float next = swept * gain * b2;
+    return next > 1.0f ? next : 1.0f;
+}
+
+// Whether a stage is seen to be pumped: swept beyond filterSweepAllowance while its history
+// (y1) has gone beyond filterNoteStartLimit, far above what any patch drives; or, while the
+// lower allowance holds (pumped is the samples left), swept beyond that. Swept alone can pass
+// the allowance where the history stays at an ordinary level (a fast looping envelope feeds
+// and drains it by ways the energy does not see), and such a stage plays as it always has.
+inline bool pumpedSweep(float swept, float pumped, float y1) noexcept
+{
+    // Written as picks of thresholds, which the lane loops keep in vector registers: while the
+    // lower allowance holds, any finite history passes the level test.
+    const bool holding = pumped > 0.0f;
+    const float allowance = holding ? filterPumpedSweepAllowance : filterSweepAllowance;
+    const float level = holding ? -1.0f : filterNoteStartLimit;
+    return (swept > allowance) & (std::fabs(y1) > level);
+}
+
+// The factor that scales the history of a stage seen to be pumped, which leaves swept at the
+// lower allowance and holds it there for pumpedHold samples; 1 for any other stage.
+inline float limitSweep(float& swept, float& pumped, float pumpedHold, float y1) noexcept
+{
+    if (!pumpedSweep(swept, pumped, y1))
+        return 1.0f;
+    const float scale = std::sqrt(filterPumpedSweepAllowance / swept);
+    swept = filterPumpedSweepAllowance;
+    pumped = pumpedHold;
+    return scale;
 }
 
 // In every sample, what a stage has taken from steps recovers toward 1 (from 0, the state of a
@@ -211,6 +292,7 @@ struct FilterInputs
     float sampleRate = 44100.0f;
     float allowanceRecovery = 1; // per sample: what a stage has taken from steps shrinks by this
     float isolatedStep = 0;      // filterIsolatedStepSpacing in samples
+    float pumpedHold = 0;        // filterPumpedHold in samples
     float depth = 0;             // modulation depth as the filters see it
     float lfoAmount = 0;         // LFODEST_2
     float velocityOctaves = 0;   // VELOCITY_2 x lastVelocity x 0.001
@@ -222,8 +304,9 @@ struct FilterInputs
 
 // One filter stage's state in every lane: its history, the feedback coefficients and pole
 // discriminant it was made with (0 before the stage first runs), the energy factor it has
-// taken from steps of its coefficients (0 or 1: rested) and the samples left before a step
-// counts as isolated.
+// taken from steps of its coefficients (0 or 1: rested), the samples left before a step
+// counts as isolated, the energy factor gradual changes have given it (0 or 1: rested) and
+// the samples left while the lower allowance for them holds.
 struct BiquadLanes
 {
     alignas(32) float x1[maxVoiceLanes] = {};
@@ -235,11 +318,13 @@ struct BiquadLanes
     alignas(32) float d[maxVoiceLanes] = {};
     alignas(32) float taken[maxVoiceLanes] = {};
     alignas(32) float unsettled[maxVoiceLanes] = {};
+    alignas(32) float swept[maxVoiceLanes] = {};
+    alignas(32) float pumped[maxVoiceLanes] = {};
 
     // Exchanges the state of two lanes.
     void swapState(int a, int b) noexcept
     {
-        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled })
+        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled, &swept, &pumped })
             swapLanes(*state, a, b);
     }
 };
@@ -301,7 +386,6 @@ void highPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoi
 // read it; their first change of coefficients in the note is not a step. A stage whose history
 // has run away (beyond filterNoteStartLimit, far above what any patch drives, or not a number)
 // is cleared instead: no note starts from it.
-constexpr float filterNoteStartLimit = filterStageLimit / 8.0f;
 void startFilterNote(SynthVoice& voice) noexcept;
 
 // ---- one voice's filters on their own ----

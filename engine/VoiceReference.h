@@ -243,11 +243,12 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
 
 // The state of one filter stage: its input and output history, the feedback coefficients and
 // pole discriminant it was made with, the energy factor it has taken from steps of its
-// coefficients and the samples left before a step counts as isolated (Filter.h).
+// coefficients, the samples left before a step counts as isolated and the energy factor
+// gradual changes have given it (Filter.h).
 struct BiquadHistory
 {
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    float b1 = 0, b2 = 0, d = 0, taken = 0, unsettled = 0;
+    float b1 = 0, b2 = 0, d = 0, taken = 0, unsettled = 0, swept = 0, pumped = 0;
 };
 
 // What the voice hands its filters for this sample.
@@ -288,22 +289,30 @@ inline float cutoff(const FilterInputs& in, const FilterInputs::Filter& f, const
 // One biquad stage over its history. First the energy the change of coefficients gives the
 // history: a step beyond filterFreeEnergyStep soon after the stage's last one draws on its
 // allowance, which recovers a little every sample, and what the allowance does not cover is
-// taken off the output history (Filter.h). A stage whose output leaves filterStageLimit (or is
+// taken off the output history; what gradual changes give it, beyond what dies away, may add
+// up to filterSweepAllowance, beyond which the output history is scaled down to the lower
+// allowance a pumped stage keeps for a while (Filter.h). A stage whose output leaves filterStageLimit (or is
 // not a number) has run away: its history is cleared and it gives silence for this sample.
 inline float runStage(const Biquad& k, float d, float x, BiquadHistory& h, const FilterInputs& in)
 {
     float taken = recoverAllowance(h.taken, in.allowanceRecovery);
     float unsettled = settle(h.unsettled);
+    float pumped = settle(h.pumped);
     float scale = 1.0f;
     const EnergyChange change = energyChange(h.b1, h.b2, h.d, k.b1, k.b2, d, h.y1, h.y2);
+    float swept = sweepEnergy(h.swept, sweepGain(change.step, change.before, change.after), k.b2);
     if (change.step)
         scale = takeEnergyStep(change, taken, unsettled, in.isolatedStep);
+    else
+        scale = limitSweep(swept, pumped, in.pumpedHold, h.y1);
     const float y1 = h.y1 * scale, y2 = h.y2 * scale;
     h.b1 = k.b1;
     h.b2 = k.b2;
     h.d = d;
     h.taken = taken;
     h.unsettled = unsettled;
+    h.swept = swept;
+    h.pumped = pumped;
 
     const float y = k.a0 * x + k.a1 * h.x1 + k.a2 * h.x2 - k.b1 * y1 - k.b2 * y2;
     if (!(std::fabs(y) <= filterStageLimit))

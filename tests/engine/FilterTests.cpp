@@ -207,22 +207,35 @@ TEST(Filter, ACutoffAtHalfTheRateStaysStable)
 }
 
 // A resonant stage whose cutoff an LFO sweeps over the whole range (plus and minus ten octaves)
-// against the plain biquad on the same coefficients. Slow sweeps and the isolated jumps of a
-// slow square run exactly as the plain stage. A sweep at an audio rate moves the coefficients
-// so far in every sample that the plain stage's history gains energy faster than its
-// resonance loses it, and it grows without end; the stage stays at the level of a resonance.
+// against the plain biquad on the same coefficients. Slow sweeps, slow ramps and the isolated
+// jumps of a slow square run exactly as the plain stage. A sweep at an audio rate moves the
+// coefficients so far in every sample that the plain stage's history gains energy faster than
+// its resonance loses it, and it grows without end; so does a ramp down that comes back faster
+// than the resonance dies away, gaining on every glide down. The stage stays at the level of
+// a resonance, or is caught far below the stage limit once it is seen to be pumped.
 TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOften)
 {
+    enum Shape
+    {
+        sine,
+        square,
+        rampDown
+    };
     struct Case
     {
         const char* what;
         double hz;
-        bool square, plainRunsAway;
+        Shape shape;
+        float knob;
+        bool plainRunsAway;
+        float stageBound; // where the plain stage runs away: the stage's peak stays below this
     };
-    for (const auto& c : { Case { "5 Hz sine", 5, false, false }, Case { "10 Hz square", 10, true, false },
-                           Case { "880 Hz sine", 880, false, true } })
+    constexpr float caught = 2 * kestavon::filterNoteStartLimit; // seen to be pumped, far below the stage limit
+    for (const auto& c : { Case { "5 Hz sine", 5, sine, 1000, false, 0 }, Case { "10 Hz square", 10, square, 1000, false, 0 },
+                           Case { "5 Hz ramp down", 5, rampDown, 300, false, 0 }, Case { "880 Hz sine", 880, sine, 1000, true, 100 },
+                           Case { "20 Hz ramp down", 20, rampDown, 300, true, caught } })
     {
-        FilterFixture f(1000, 2, 100);
+        FilterFixture f(c.knob, 2, 100);
         auto& engine = *f.engine;
         engine.setParameter(param::LFODEST_2, 100);
         engine.effectiveModAmount = 100;
@@ -231,11 +244,12 @@ TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOfte
         kestavon::reference::BiquadHistory plain;
         float stagePeak = 0, plainPeak = 0;
         bool same = true;
-        for (int n = 0; n < 44100; ++n)
+        for (int n = 0; n < 2 * 44100; ++n)
         {
             const double phase = c.hz * n / 44100.0;
-            const double sine = std::sin(twoPi * phase);
-            f.voice.lfo.output = static_cast<float>(c.square ? (sine >= 0 ? 1.0 : -1.0) : sine);
+            const double wave = std::sin(twoPi * phase);
+            const double lfo = c.shape == sine ? wave : (c.shape == square ? (wave >= 0 ? 1.0 : -1.0) : std::floor(phase) - phase);
+            f.voice.lfo.output = static_cast<float>(lfo);
             const double sawPhase = 110.0 * n / 44100.0;
             const auto x = static_cast<float>(2.0 * (sawPhase - std::floor(sawPhase)) - 1.0);
 
@@ -255,7 +269,7 @@ TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOfte
         if (c.plainRunsAway)
         {
             EXPECT_GT(plainPeak, kestavon::filterStageLimit) << c.what << ": the plain stage runs away";
-            EXPECT_LT(stagePeak, 100.0f) << c.what;
+            EXPECT_LT(stagePeak, c.stageBound) << c.what;
         }
         else
         {

@@ -102,7 +102,7 @@ ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
 
 ref::BiquadHistory historyOf(const BiquadLanes& h, int v)
 {
-    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v], h.b1[v], h.b2[v], h.d[v], h.taken[v], h.unsettled[v] };
+    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v], h.b1[v], h.b2[v], h.d[v], h.taken[v], h.unsettled[v], h.swept[v], h.pumped[v] };
 }
 
 void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
@@ -116,6 +116,8 @@ void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
     h.d[v] = value.d;
     h.taken[v] = value.taken;
     h.unsettled[v] = value.unsettled;
+    h.swept[v] = value.swept;
+    h.pumped[v] = value.pumped;
 }
 
 bool sameState(const ref::BiquadHistory& expected, const ref::BiquadHistory& actual)
@@ -123,7 +125,8 @@ bool sameState(const ref::BiquadHistory& expected, const ref::BiquadHistory& act
     return sameBits(expected.x1, actual.x1) && sameBits(expected.x2, actual.x2) && sameBits(expected.y1, actual.y1)
         && sameBits(expected.y2, actual.y2) && sameBits(expected.b1, actual.b1) && sameBits(expected.b2, actual.b2)
         && sameBits(expected.d, actual.d) && sameBits(expected.taken, actual.taken)
-        && sameBits(expected.unsettled, actual.unsettled);
+        && sameBits(expected.unsettled, actual.unsettled) && sameBits(expected.swept, actual.swept)
+        && sameBits(expected.pumped, actual.pumped);
 }
 
 struct ReferenceVoice
@@ -188,8 +191,10 @@ protected:
         v.lfo.output = uniform(-1.0f, 1.0f);
         v.filterEnvelope.value = uniform(0.0f, 1.0f);
         // Each stage was last run with coefficients of its own (or has never run), has taken part
-        // of its allowance for steps of its coefficients (now and then all of it) and took its
-        // last step a while ago.
+        // of its allowance for steps of its coefficients (now and then all of it), took its
+        // last step a while ago and has been given energy by gradual changes (now and then as
+        // much as it may keep), now and then while it is held to the lower allowance of a
+        // pumped stage.
         auto& F = lanes.filters;
         for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
         {
@@ -201,8 +206,12 @@ protected:
             const bool ran = between(0, 5) != 0;
             const float taken = between(0, 3) == 0 ? static_cast<float>(filterEnergyAllowance) : uniform(0.0f, 300.0f);
             const float unsettled = between(0, 3) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
-            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), uniform(-2, 2), uniform(-2, 2), ran ? was.b1 : 0.0f,
-                                   ran ? was.b2 : 0.0f, ran ? d : 0.0f, taken, unsettled });
+            const float pumped = between(0, 1) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
+            const float swept = between(0, 3) == 0 ? (pumped > 0.0f ? filterPumpedSweepAllowance : filterSweepAllowance)
+                                                   : uniform(0.0f, 300.0f);
+            const float y1 = between(0, 3) == 0 ? uniform(-2.0f, 2.0f) * filterNoteStartLimit : uniform(-2.0f, 2.0f);
+            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), y1, uniform(-2, 2), ran ? was.b1 : 0.0f,
+                                   ran ? was.b2 : 0.0f, ran ? d : 0.0f, taken, unsettled, swept, pumped });
         }
     }
 

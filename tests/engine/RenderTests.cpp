@@ -204,12 +204,14 @@ std::unique_ptr<SynthEngine> makeSweptEngine(float lfoRate)
     return engine;
 }
 
-// The largest history value of voice 0's low-pass stages.
-float lowPassHistoryPeak(const SynthEngine& engine)
+// The largest history value of voice 0's filter stages.
+float filterHistoryPeak(const SynthEngine& engine)
 {
     const auto& F = engine.voiceLanes.filters; // voice 0 is lane 0
-    return std::max({ std::abs(F.lowPassState.y1[0]), std::abs(F.lowPassState.y2[0]), std::abs(F.lowPassStage2.y1[0]),
-                      std::abs(F.lowPassStage2.y2[0]) });
+    float peak = 0;
+    for (const BiquadLanes* stage : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+        peak = std::max({ peak, std::abs(stage->y1[0]), std::abs(stage->y2[0]) });
+    return peak;
 }
 
 struct Level
@@ -228,7 +230,7 @@ Level renderLevel(SynthEngine& engine, int samples, float* historyPeak = nullptr
         sum += static_cast<double>(engine.outputLeft) * engine.outputLeft;
         level.peak = std::max(level.peak, std::abs(engine.outputLeft));
         if (historyPeak != nullptr)
-            *historyPeak = std::max(*historyPeak, lowPassHistoryPeak(engine));
+            *historyPeak = std::max(*historyPeak, filterHistoryPeak(engine));
     }
     level.rmsDb = 10.0 * std::log10(sum / samples);
     return level;
@@ -282,6 +284,53 @@ TEST(Render, AnAudioRateFilterSweepStaysNearTheLevelOfASlowerOne)
     auto fresh = makeSweptEngine(880);
     const float usual = ordinaryNote(*fresh);
     EXPECT_NEAR(ordinaryNote(*swept), usual, usual * 0.1f);
+}
+
+// A cutoff that glides down and jumps back up in every cycle: the history of the resonance
+// gains energy on the way down (about the ratio of the cutoffs) and keeps most of it on the
+// jump. Where the cycles come faster than the resonance dies away, the stage grew from cycle
+// to cycle until it ran away: a ramp-down LFO into a full-resonance high-pass, a looping
+// filter envelope with a negative amount. Once the stage is seen to be pumped (far above any
+// ordinary level, well below the stage limit) it stays near the level of the same patch with
+// slower cycles, and the slower patch sounds as it always has.
+TEST(Render, ACutoffPumpedDownAgainAndAgainStaysNearTheLevelOfSlowerCycles)
+{
+    using Settings = std::vector<std::pair<param::Index, float>>;
+    struct Case
+    {
+        const char* what;
+        Settings patch, slow, fast;
+    };
+    const Settings looping = { { param::LFODEST_2, 0 },  { param::FILTER_1, 300 }, { param::FILTER_3, 80 },
+                               { param::FILTER_4, -10 }, { param::ENV2LOOP, 1 },   { param::ENV2_3, 0 } };
+    const auto segments = [](float seconds) {
+        return Settings { { param::ENV2_1, seconds }, { param::ENV2_2, seconds }, { param::ENV2_4, seconds } };
+    };
+    const Case cases[] = {
+        { "a ramp-down LFO into a full-resonance high-pass",
+          { { param::FILTER_TYPE, 0 }, { param::FILTER_3, 0 }, { param::FILTER_1, 12000 }, { param::HP_SWITCH, 1 },
+            { param::FILTER_5, 100 }, { param::FILTER_2, 1000 }, { param::LFO_1, 3 } },
+          { { param::LFO_3, 5 } }, { { param::LFO_3, 20 } } },
+        { "a looping filter envelope with a negative amount", looping, segments(0.1f), segments(0.005f) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Level level[2];
+        for (const bool fast : { false, true })
+        {
+            auto engine = makeSweptEngine(20);
+            for (const auto& settings : { c.patch, fast ? c.fast : c.slow })
+                for (const auto& [index, value] : settings)
+                    engine->setParameter(index, value);
+            engine->noteOnPoly(48, 127);
+            float historyPeak = 0;
+            renderLevel(*engine, 2 * 44100, &historyPeak); // the fast patch is seen to be pumped within this
+            level[fast] = renderLevel(*engine, 44100, &historyPeak);
+            EXPECT_LT(historyPeak, 2 * kestavon::filterNoteStartLimit) << (fast ? "fast" : "slow") << ": no stage clear";
+        }
+        EXPECT_LT(level[1].rmsDb, level[0].rmsDb + 12.0);
+    }
 }
 
 // Whatever state a voice's filters were left in, beyond any ordinary level (a stage that ran
