@@ -191,10 +191,12 @@ kestavon_patch_juce(kestavon_client "a window size beyond the editor's limits" 1
 ]==]
 [==[                // The window takes a size within the editor's limits, as checkSizeConstraint
                 // answers it: a host that did not ask first made windows of any size (100000
-                // pixels square crashed painting; the largest hung).
+                // pixels square crashed painting; the largest hung). Before the editor exists
+                // there is nothing to ask, and the size is not used.
                 ViewRect constrained { 0, 0, kestavon::vst3client::extent (newSize->left, newSize->right),
                                        kestavon::vst3client::extent (newSize->top, newSize->bottom) };
-                checkSizeConstraint (&constrained);
+                if (component != nullptr)
+                    checkSizeConstraint (&constrained);
                 rect = convertFromHostBounds (constrained);
 ]==])
 

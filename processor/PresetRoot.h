@@ -20,8 +20,8 @@ juce::String resolvedPath(const juce::File& file);
 
 // The names of the entries directly inside a folder, hidden ones included ("." and ".." left out),
 // in no particular order; empty when it cannot be read. JUCE's own directory listing is not used:
-// it hands each raw name to a UTF-8 string constructor that overflows on bytes that are not
-// UTF-8. Such a name is left out here, as if the entry were not there.
+// it turns a name whose bytes are not UTF-8 into text that names no file (U+FFFD in place of the
+// bad bytes). Such a name is left out here, as if the entry were not there.
 std::vector<juce::String> entryNamesIn(const juce::File& folder);
 
 // The entry `name` of `folder`, taken as it stands (no "~", "." or ".." in it is interpreted).
