@@ -100,40 +100,27 @@ ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
     return { phaseOf(L, v, 0), phaseOf(L, v, 1), phaseOf(L, v, 2), phaseOf(L, v, 3), phaseOf(L, v, 4), phaseOf(L, v, 5) };
 }
 
-ref::BiquadHistory historyOf(const BiquadLanes& h, int v)
+ref::StageState stateOf(const StageLanes& h, int lane)
 {
-    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v], h.b1[v], h.b2[v], h.d[v], h.taken[v], h.unsettled[v], h.swept[v], h.pumped[v] };
+    return { h.band[lane], h.low[lane] };
 }
 
-void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
+void setState(StageLanes& h, int lane, const ref::StageState& value)
 {
-    h.x1[v] = value.x1;
-    h.x2[v] = value.x2;
-    h.y1[v] = value.y1;
-    h.y2[v] = value.y2;
-    h.b1[v] = value.b1;
-    h.b2[v] = value.b2;
-    h.d[v] = value.d;
-    h.taken[v] = value.taken;
-    h.unsettled[v] = value.unsettled;
-    h.swept[v] = value.swept;
-    h.pumped[v] = value.pumped;
+    h.band[lane] = value.band;
+    h.low[lane] = value.low;
 }
 
-bool sameState(const ref::BiquadHistory& expected, const ref::BiquadHistory& actual)
+bool sameState(const ref::StageState& expected, const ref::StageState& actual)
 {
-    return sameBits(expected.x1, actual.x1) && sameBits(expected.x2, actual.x2) && sameBits(expected.y1, actual.y1)
-        && sameBits(expected.y2, actual.y2) && sameBits(expected.b1, actual.b1) && sameBits(expected.b2, actual.b2)
-        && sameBits(expected.d, actual.d) && sameBits(expected.taken, actual.taken)
-        && sameBits(expected.unsettled, actual.unsettled) && sameBits(expected.swept, actual.swept)
-        && sameBits(expected.pumped, actual.pumped);
+    return sameBits(expected.band, actual.band) && sameBits(expected.low, actual.low);
 }
 
 struct ReferenceVoice
 {
     ref::OscillatorPhases phases[3];
     float out[3];
-    ref::BiquadHistory lowPass, lowPassStage2, highPass;
+    ref::StageState lowPass, lowPassStage2, highPass;
 };
 
 class LaneReference : public ::testing::TestWithParam<LanePatch>
@@ -190,28 +177,12 @@ protected:
         }
         v.lfo.output = uniform(-1.0f, 1.0f);
         v.filterEnvelope.value = uniform(0.0f, 1.0f);
-        // Each stage was last run with coefficients of its own (or has never run), has taken part
-        // of its allowance for steps of its coefficients (now and then all of it), took its
-        // last step a while ago and has been given energy by gradual changes (now and then as
-        // much as it may keep), now and then while it is held to the lower allowance of a
-        // pumped stage.
+        // Each stage holds a state of its own, now and then near the bound where it is cleared.
         auto& F = lanes.filters;
-        for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+        for (StageLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
         {
-            Biquad was;
-            const double angle = uniform(0.001f, 2.8f);
-            const double alpha = filterSine(angle) * uniform(0.05f, 2.1f) * 0.5;
-            was.setLowPass(angle, alpha);
-            const float d = poleDiscriminant(cookbookTerms(angle, alpha));
-            const bool ran = between(0, 5) != 0;
-            const float taken = between(0, 3) == 0 ? static_cast<float>(filterEnergyAllowance) : uniform(0.0f, 300.0f);
-            const float unsettled = between(0, 3) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
-            const float pumped = between(0, 1) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
-            const float swept = between(0, 3) == 0 ? (pumped > 0.0f ? filterPumpedSweepAllowance : filterSweepAllowance)
-                                                   : uniform(0.0f, 300.0f);
-            const float y1 = between(0, 3) == 0 ? uniform(-2.0f, 2.0f) * filterNoteStartLimit : uniform(-2.0f, 2.0f);
-            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), y1, uniform(-2, 2), ran ? was.b1 : 0.0f,
-                                   ran ? was.b2 : 0.0f, ran ? d : 0.0f, taken, unsettled, swept, pumped });
+            const float scale = between(0, 3) == 0 ? filterStageLimit : 2.0f;
+            setState(*h, lane, { uniform(-1.0f, 1.0f) * scale, uniform(-1.0f, 1.0f) * scale });
         }
     }
 
@@ -225,9 +196,9 @@ protected:
             r.phases[n] = phasesOf(lanes.oscillators[n], v);
             r.out[n] = lanes.oscillators[n].out[v];
         }
-        r.lowPass = historyOf(lanes.filters.lowPassState, v);
-        r.lowPassStage2 = historyOf(lanes.filters.lowPassStage2, v);
-        r.highPass = historyOf(lanes.filters.highPassState, v);
+        r.lowPass = stateOf(lanes.filters.lowPassState, v);
+        r.lowPassStage2 = stateOf(lanes.filters.lowPassStage2, v);
+        r.highPass = stateOf(lanes.filters.highPassState, v);
         return r;
     }
 
