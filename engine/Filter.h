@@ -198,8 +198,8 @@ struct StageCoefficientLanes
     alignas(32) float gain[maxVoiceLanes] = {};
 };
 
-// The filters of every voice, lane v being voice v: their state, what the voice step hands
-// over for this sample, and what the lane loops work out.
+// The filters of every voice, each voice in its lane (VoiceLanes): their state, what the voice
+// step hands over for this sample, and what the lane loops work out.
 struct FilterLanes
 {
     // The filters' state: the low-pass stages and the high-pass.
@@ -213,7 +213,7 @@ struct FilterLanes
     alignas(32) float cutoff[maxVoiceLanes] = {};
     StageCoefficientLanes lowPass, highPass;
 
-    // Exchanges the state of two lanes (moveToFirstLanes).
+    // Exchanges the state of two lanes (placeInFirstLanes).
     void swapState(int a, int b) noexcept
     {
         for (auto* state : { &lowPassState, &lowPassStage2, &highPassState })

@@ -3,8 +3,8 @@
 // phases, drift, LFO and filter states per voice, over a range of patches. The voices sound in
 // sets of 1 to 16, from voice 0 up and spread over the voices, which fill, split and overrun
 // the loops' widths (1, 4, 8 and 16 lanes); in sets that change from sample to sample, as
-// voices start and end; and each both in the voices' own lanes and moved into the first lanes,
-// as the engine renders them.
+// voices start and end; and each both in the voices' own lanes and placed in the first lanes,
+// as the engine renders them, where their state stays until the set changes.
 
 #include "SynthEngine.h"
 #include "VoiceReference.h"
@@ -62,7 +62,7 @@ const std::vector<VoiceSchedule> voiceSchedules = {
     { { 7 }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 3, 12 }, { 12 }, { 1, 2, 3, 12, 13, 14 }, { 0 } },
 };
 
-// Where the voices render: each in its own lane, or moved into the first lanes.
+// Where the voices render: each in its own lane, or placed in the first lanes.
 enum class Lanes
 {
     own,
@@ -186,19 +186,20 @@ protected:
         }
     }
 
-    // The lane state of voice v, as the reference keeps it.
+    // The lane state of voice v, wherever it lies now, as the reference keeps it.
     ReferenceVoice laneStateOf(int v)
     {
         VoiceLanes& lanes = engine->voiceLanes;
+        const int lane = lanes.laneOf[v];
         ReferenceVoice r;
         for (int n = 0; n < 3; ++n)
         {
-            r.phases[n] = phasesOf(lanes.oscillators[n], v);
-            r.out[n] = lanes.oscillators[n].out[v];
+            r.phases[n] = phasesOf(lanes.oscillators[n], lane);
+            r.out[n] = lanes.oscillators[n].out[lane];
         }
-        r.lowPass = stateOf(lanes.filters.lowPassState, v);
-        r.lowPassStage2 = stateOf(lanes.filters.lowPassStage2, v);
-        r.highPass = stateOf(lanes.filters.highPassState, v);
+        r.lowPass = stateOf(lanes.filters.lowPassState, lane);
+        r.lowPassStage2 = stateOf(lanes.filters.lowPassStage2, lane);
+        r.highPass = stateOf(lanes.filters.highPassState, lane);
         return r;
     }
 
@@ -227,16 +228,19 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
         lanes.sounding.clear();
         for (const int v : sounding)
             lanes.sounding.add(v);
-        // The lane each voice renders in, and the lanes the loops run for.
-        int laneOf[SynthEngine::numVoices] = {};
-        for (size_t k = 0; k < sounding.size(); ++k)
-        {
-            laneOf[sounding[k]] = where == Lanes::first ? static_cast<int>(k) : sounding[k];
-            sounded[static_cast<size_t>(sounding[k])] = true;
-        }
+        // The lanes the loops run for, and the lane each voice renders in.
         SoundingVoices& inLanes = where == Lanes::first ? lanes.firstLanes : lanes.sounding;
         if (where == Lanes::first)
+        {
             inLanes.setFirstLanes(static_cast<int>(sounding.size()));
+            placeInFirstLanes(lanes, lanes.sounding);
+        }
+        int laneOf[SynthEngine::numVoices] = {};
+        for (const int voice : sounding)
+        {
+            laneOf[voice] = lanes.laneOf[voice];
+            sounded[static_cast<size_t>(voice)] = true;
+        }
 
         engine->refreshSnapshot();
         engine->prepareSampleInputs();
@@ -260,8 +264,6 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
             highPassIn[voice] = filterInput();
         }
 
-        if (where == Lanes::first)
-            moveToFirstLanes(lanes, lanes.sounding);
         renderOscillatorLanes(lanes.oscillators, in.oscillators, engine->waveTable, inLanes);
         for (const int voice : sounding)
             F.signal[laneOf[voice]] = lowPassIn[voice];
@@ -275,11 +277,8 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
                 F.signal[laneOf[voice]] = highPassIn[voice];
             highPassLanes(F, in.filters, inLanes);
         }
-        if (where == Lanes::first)
-            moveToHomeLanes(lanes, lanes.sounding);
-
-        // The lane loops' results and what the voices handed them are in the voices' render
-        // lanes; their state is back in their own lanes.
+        // The lane loops' results, what the voices handed them and their state are in the
+        // voices' render lanes.
         for (const int voice : sounding)
         {
             SynthVoice& v = engine->voices[voice];
@@ -301,8 +300,8 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
                                                  engine->waveTable, fm, master);
                 if (n == 2)
                     fm = r.out[n];
-                ASSERT_TRUE(sameSample(r.out[n], L.out[voice])) << "oscillator " << n + 1;
-                const ref::OscillatorPhases phases = phasesOf(L, voice);
+                ASSERT_TRUE(sameSample(r.out[n], L.out[lane])) << "oscillator " << n + 1;
+                const ref::OscillatorPhases phases = phasesOf(L, lane);
                 const float lanePhases[6] = { phases.phase, phases.pulse, phases.phaseA, phases.pulseA, phases.phaseB, phases.pulseB };
                 const float refPhases[6] = { r.phases[n].phase, r.phases[n].pulse, r.phases[n].phaseA,
                                              r.phases[n].pulseA, r.phases[n].phaseB, r.phases[n].pulseB };
@@ -323,8 +322,8 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
         }
     }
 
-    // The lanes of the voices that never sounded kept their state; those that did hold what the
-    // reference left (their outputs checked above, sample by sample).
+    // The voices that never sounded kept their state, wherever it was moved; those that did hold
+    // what the reference left (their outputs checked above, sample by sample).
     for (int voice = 0; voice < SynthEngine::numVoices; ++voice)
     {
         ReferenceVoice now = laneStateOf(voice);
