@@ -125,10 +125,11 @@ inline StageCoefficients stageCoefficients(float a0, float a1, float b1, float b
     return c;
 }
 
-// The largest integrator output a voice filter stage keeps. Moving coefficients add nothing to
-// a stage, and the loudest a held patch drives (every oscillator and the noise at full level,
-// both resonances full, the two low-pass stages and the high-pass on one harmonic) stays below
-// 10000. A stage beyond this bound, or fed something that is not a number, is cleared.
+// The bound on a voice filter stage: the size of its two integrators' outputs together.
+// Moving coefficients add nothing to a stage, and the loudest a held patch drives (every
+// oscillator and the noise at full level, both resonances full, the two low-pass stages and the
+// high-pass on one harmonic) stays below 14000. A stage beyond this bound, or fed something that
+// is not a number, is cleared.
 constexpr float filterStageLimit = 65536.0f;
 
 // One sample of a stage on x, from its integrators' memories: the output and the memories it
@@ -146,7 +147,7 @@ inline StageStep stepStage(const StageCoefficients& c, float x, float band, floa
     const float bandOut = c.bandHold * band + c.step * fromLow;
     const float lowOut = low + (c.step * band + c.lowStep * fromLow);
     const float out = highPass ? c.gain * ((x - c.damping * bandOut) - lowOut) : c.gain * lowOut;
-    const bool held = (std::fabs(bandOut) <= filterStageLimit) & (std::fabs(lowOut) <= filterStageLimit);
+    const bool held = std::fabs(bandOut) + std::fabs(lowOut) <= filterStageLimit;
     return { out, 2.0f * bandOut - band, 2.0f * lowOut - low, held };
 }
 
