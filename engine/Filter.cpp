@@ -11,28 +11,52 @@ namespace kestavon
 
 namespace
 {
-// The four coefficients of a stage (a2 equals a0), and the discriminant of its designed poles.
+// The four coefficients of a biquad (a2 equals a0).
 struct Coefficients
 {
-    float a0, a1, b1, b2, d;
+    float a0, a1, b1, b2;
 };
+
+// The terms both cookbook filters share: beta = 0.5 (1 - alpha) / (1 + alpha) and gamma =
+// (beta + 0.5) cos(angle), which give b1 = -2 gamma and b2 = 2 beta.
+struct CookbookTerms
+{
+    double beta, gamma;
+};
+
+inline CookbookTerms cookbookTerms(double angle, double alpha) noexcept
+{
+    const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
+    return { beta, (beta + 0.5) * filterCosine(angle) };
+}
 
 inline Coefficients lowPassCoefficients(double angle, double alpha) noexcept
 {
-    const CookbookTerms terms = cookbookTerms(angle, alpha);
-    const auto [beta, gamma] = terms;
+    const auto [beta, gamma] = cookbookTerms(angle, alpha);
     const double gain = beta + 0.5 - gamma;
     return { static_cast<float>(gain * 0.5), static_cast<float>(gain), static_cast<float>(-2.0 * gamma),
-             static_cast<float>(2.0 * beta), poleDiscriminant(terms) };
+             static_cast<float>(2.0 * beta) };
 }
 
 inline Coefficients highPassCoefficients(double angle, double alpha) noexcept
 {
-    const CookbookTerms terms = cookbookTerms(angle, alpha);
-    const auto [beta, gamma] = terms;
+    const auto [beta, gamma] = cookbookTerms(angle, alpha);
     const double half = (gamma + beta) * 0.25 + 0.125;
     return { static_cast<float>(half * 2.0), static_cast<float>(-4.0 * half), static_cast<float>(-2.0 * gamma),
-             static_cast<float>(2.0 * beta), poleDiscriminant(terms) };
+             static_cast<float>(2.0 * beta) };
+}
+
+// The voice filters' stages for the same coefficients.
+inline StageCoefficients lowPassStage(double angle, double alpha) noexcept
+{
+    const Coefficients c = lowPassCoefficients(angle, alpha);
+    return stageCoefficients(c.a0, c.a1, c.b1, c.b2, false);
+}
+
+inline StageCoefficients highPassStage(double angle, double alpha) noexcept
+{
+    const Coefficients c = highPassCoefficients(angle, alpha);
+    return stageCoefficients(c.a0, c.a1, c.b1, c.b2, true);
 }
 
 // The octave terms that two selector values route to the low-pass (1), high-pass (2) or both (3).
@@ -82,9 +106,6 @@ void prepareFilterInputs(FilterInputs& in, const SynthEngine& engine, float effe
 {
     const float* stored = engine.snapshot;
     in.sampleRate = engine.sampleRate();
-    in.allowanceRecovery = 1.0f - filterAllowanceRecovery * 0.6931472f / in.sampleRate;
-    in.isolatedStep = filterIsolatedStepSpacing * in.sampleRate;
-    in.pumpedHold = filterPumpedHold * in.sampleRate;
     float depth = effectiveModAmount * 0.01f;
     if (stored[param::AFTERTOUCH_1] == 4.0f)
         depth += engine.smoothedChannelPressure * 0.0001f * stored[param::AFTERTOUCH_2];
@@ -157,71 +178,21 @@ KESTAVON_ALWAYS_INLINE void cutoffLanes(FilterLanes& F, const FilterInputs& in, 
         F.cutoff[l] = std::max(std::min(F.cutoff[l], maximum), 20.0f);
 }
 
-// One stage of y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2 (a2 = a0) in lane l, over the output
-// history scaled by scale (1 unless a step of the coefficients met the stage's allowance); the
-// state moves on in the lanes of sounding voices only. A stage whose output leaves
-// filterStageLimit (or is not a number) has run away: it is cleared and gives silence for this
-// one sample, and starts afresh from the next.
-template <typename Shape>
-inline float runLane(float a0, float a1, float b1, float b2, float d, float x, float scale, float taken,
-                     float unsettled, float swept, float pumped, BiquadLanes& h, int l, const int32_t* live) noexcept
+// One stage in every lane, in place on signal; the state moves on in the lanes of sounding
+// voices only. A stage that leaves filterStageLimit (or is fed something that is not a number)
+// is cleared and gives silence for this one sample, and starts afresh from the next.
+template <typename Shape, bool highPass>
+KESTAVON_ALWAYS_INLINE void runStageLanes(const StageCoefficientLanes& k, float* signal, StageLanes& state,
+                                          const int32_t* live) noexcept
 {
-    const float x1 = h.x1[l], x2 = h.x2[l], y1 = h.y1[l] * scale, y2 = h.y2[l] * scale;
-    const float y = a0 * x + a1 * x1 + a0 * x2 - b1 * y1 - b2 * y2;
-    const bool held = std::fabs(y) <= filterStageLimit;
-    h.x2[l] = laneState<Shape>(held ? x1 : 0.0f, h.x2[l], live[l]);
-    h.x1[l] = laneState<Shape>(held ? x : 0.0f, h.x1[l], live[l]);
-    h.y2[l] = laneState<Shape>(held ? y1 : 0.0f, h.y2[l], live[l]);
-    h.y1[l] = laneState<Shape>(held ? y : 0.0f, h.y1[l], live[l]);
-    h.b1[l] = laneState<Shape>(b1, h.b1[l], live[l]);
-    h.b2[l] = laneState<Shape>(b2, h.b2[l], live[l]);
-    h.d[l] = laneState<Shape>(d, h.d[l], live[l]);
-    h.taken[l] = laneState<Shape>(taken, h.taken[l], live[l]);
-    h.unsettled[l] = laneState<Shape>(unsettled, h.unsettled[l], live[l]);
-    h.swept[l] = laneState<Shape>(swept, h.swept[l], live[l]);
-    h.pumped[l] = laneState<Shape>(pumped, h.pumped[l], live[l]);
-    return held ? y : 0.0f;
-}
-
-// One stage in every lane, in place on signal: the energy its history gains from this
-// sample's change of coefficients, the steps drawn on the allowance (for the few lanes that
-// take one), then the stage itself.
-template <typename Shape>
-KESTAVON_ALWAYS_INLINE void runStageLanes(const BiquadCoefficientLanes& k, float* signal, BiquadLanes& h,
-                                          const FilterInputs& in, const SoundingVoices& sounding) noexcept
-{
-    constexpr int lanes = Shape::lanes;
-    alignas(32) LaneFloats taken, unsettled, swept, pumped, scale;
-    alignas(32) LaneInts step, limit;
-    const float recovery = in.allowanceRecovery;
-    int32_t anyLimit = 0;
-    for (int l = 0; l < lanes; ++l)
+    for (int l = 0; l < Shape::lanes; ++l)
     {
-        taken[l] = recoverAllowance(h.taken[l], recovery);
-        unsettled[l] = settle(h.unsettled[l]);
-        pumped[l] = settle(h.pumped[l]);
-        scale[l] = 1.0f;
-        const float before = scaledEnergy(h.b1[l], h.b2[l], h.d[l], k.d[l], h.y1[l], h.y2[l]);
-        const float after = scaledEnergy(k.b1[l], k.b2[l], k.d[l], h.d[l], h.y1[l], h.y2[l]);
-        const bool isStep = isEnergyStep(h.d[l], k.d[l], before, after);
-        swept[l] = sweepEnergy(h.swept[l], sweepGain(isStep, before, after), k.b2[l]);
-        step[l] = isStep ? 1 : 0;
-        limit[l] = isStep | pumpedSweep(swept[l], pumped[l], h.y1[l]) ? 1 : 0;
-        anyLimit |= limit[l] & sounding.live[l];
+        const StageCoefficients c { k.bandHold[l], k.step[l], k.lowStep[l], k.damping[l], k.gain[l] };
+        const StageStep s = stepStage<highPass>(c, signal[l], state.band[l], state.low[l]);
+        state.band[l] = laneState<Shape>(s.held ? s.band : 0.0f, state.band[l], live[l]);
+        state.low[l] = laneState<Shape>(s.held ? s.low : 0.0f, state.low[l], live[l]);
+        signal[l] = s.held ? s.out : 0.0f;
     }
-    if (anyLimit != 0)
-        for (int i = 0; i < sounding.count; ++i)
-        {
-            const int l = sounding.voice[i];
-            if (step[l] != 0)
-                scale[l] = takeEnergyStep(energyChange(h.b1[l], h.b2[l], h.d[l], k.b1[l], k.b2[l], k.d[l], h.y1[l], h.y2[l]),
-                                          taken[l], unsettled[l], in.isolatedStep);
-            else if (limit[l] != 0)
-                scale[l] = limitSweep(swept[l], pumped[l], in.pumpedHold, h.y1[l]);
-        }
-    for (int l = 0; l < lanes; ++l)
-        signal[l] = runLane<Shape>(k.a0[l], k.a1[l], k.b1[l], k.b2[l], k.d[l], signal[l], scale[l], taken[l],
-                                   unsettled[l], swept[l], pumped[l], h, l, sounding.live);
 }
 
 // The key tracking term of both filters in every lane; F.tracking holds oscillator 1's
@@ -236,12 +207,11 @@ KESTAVON_ALWAYS_INLINE void trackingLanes(FilterLanes& F, int tracking) noexcept
     }
 }
 
-// One filter in every lane: the cutoff, the coefficients (stored in k) from the angle and the
-// filter's inverse Q, and the first stage run on F.signal in place.
-template <typename Shape, typename CoefficientRule>
+// One filter in every lane: the cutoff, the stage coefficients (stored in k) from the angle
+// and the filter's inverse Q, and the first stage run on F.signal in place.
+template <typename Shape, bool highPass>
 KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, const FilterInputs::Filter& f,
-                                        BiquadCoefficientLanes& k, BiquadLanes& state, CoefficientRule rule,
-                                        const SoundingVoices& sounding) noexcept
+                                        StageCoefficientLanes& k, StageLanes& state, const SoundingVoices& sounding) noexcept
 {
     constexpr int lanes = Shape::lanes;
     cutoffLanes<lanes>(F, in, f, f.knobOctaves, sounding);
@@ -250,14 +220,15 @@ KESTAVON_ALWAYS_INLINE void filterLanes(FilterLanes& F, const FilterInputs& in, 
     for (int l = 0; l < lanes; ++l)
     {
         const double angle = filterAngle(F.cutoff[l], sampleRate);
-        const auto c = rule(angle, filterSine(angle) * q * 0.5);
-        k.a0[l] = c.a0;
-        k.a1[l] = c.a1;
-        k.b1[l] = c.b1;
-        k.b2[l] = c.b2;
-        k.d[l] = c.d;
+        const double alpha = filterSine(angle) * q * 0.5;
+        const StageCoefficients c = highPass ? highPassStage(angle, alpha) : lowPassStage(angle, alpha);
+        k.bandHold[l] = c.bandHold;
+        k.step[l] = c.step;
+        k.lowStep[l] = c.lowStep;
+        k.damping[l] = c.damping;
+        k.gain[l] = c.gain;
     }
-    runStageLanes<Shape>(k, F.signal, state, in, sounding);
+    runStageLanes<Shape, highPass>(k, F.signal, state, sounding.live);
 }
 } // namespace
 
@@ -266,16 +237,16 @@ void lowPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& 
     withLaneShape(sounding, [&](auto shape) {
         using Shape = decltype(shape);
         auto& k = F.lowPass;
-        filterLanes<Shape>(F, in, in.lowPass, k, F.lowPassState, lowPassCoefficients, sounding);
+        filterLanes<Shape, false>(F, in, in.lowPass, k, F.lowPassState, sounding);
         if (in.twoStageLowPass)
-            runStageLanes<Shape>(k, F.signal, F.lowPassStage2, in, sounding);
+            runStageLanes<Shape, false>(k, F.signal, F.lowPassStage2, sounding.live);
     });
 }
 
 void highPassLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept
 {
     withLaneShape(sounding, [&](auto shape) {
-        filterLanes<decltype(shape)>(F, in, in.highPass, F.highPass, F.highPassState, highPassCoefficients, sounding);
+        filterLanes<decltype(shape), true>(F, in, in.highPass, F.highPass, F.highPassState, sounding);
     });
 }
 
@@ -285,20 +256,6 @@ void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& F) noexcept
     F.lfo[lane] = voice.lfo.output;
     F.lfoRate[lane] = voice.parentEngine->lfoRate;
     F.tracking[lane] = voice.oscillators[0].frequency;
-}
-
-void startFilterNote(SynthVoice& voice) noexcept
-{
-    const int l = voice.lane();
-    auto& F = voice.parentEngine->voiceLanes.filters;
-    for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
-    {
-        const bool ordinary = std::fabs(h->x1[l]) <= filterNoteStartLimit && std::fabs(h->x2[l]) <= filterNoteStartLimit
-                           && std::fabs(h->y1[l]) <= filterNoteStartLimit && std::fabs(h->y2[l]) <= filterNoteStartLimit;
-        if (!ordinary)
-            h->x1[l] = h->x2[l] = h->y1[l] = h->y2[l] = 0.0f;
-        h->b1[l] = h->b2[l] = h->d[l] = 0.0f;
-    }
 }
 
 void trackingLanes(FilterLanes& F, const FilterInputs& in, const SoundingVoices& sounding) noexcept

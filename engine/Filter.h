@@ -2,10 +2,10 @@
 
 // The voice filters: a resonant low-pass of one or two stages (12 or 24 dB) and an optional
 // resonant high-pass, cookbook biquads whose coefficients follow the cutoff, tracking and
-// modulation every sample; and the biquad record the delay's output filters use. One voice's
+// modulation every sample, each stage carried as a state-variable filter that moving
+// coefficients cannot pump; and the biquad record the delay's output filters use. One voice's
 // formula is written out in VoiceReference.h.
 
-#include "FastMath.h"
 #include "Lanes.h"
 
 #include <cmath>
@@ -18,8 +18,9 @@ class SynthEngine;
 struct SynthVoice;
 
 // One filter stage: coefficients, then its own history (a2 always equals a0).
-// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. The delay's output filters are such stages; the
-// voice filters keep their coefficients and histories in lanes (FilterLanes).
+// y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. The delay's output filters, whose coefficients never
+// move, are such stages; the voice filters take their coefficients from the same cookbook and
+// run them as state-variable stages (StageCoefficients), their state in lanes (FilterLanes).
 struct Biquad
 {
     float a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0;
@@ -48,34 +49,6 @@ struct Biquad
     void setHighPass(double angle, double alpha) noexcept;
 };
 
-// The terms both cookbook filters share: beta = 0.5 (1 - alpha) / (1 + alpha) and gamma =
-// (beta + 0.5) cos(angle), which give b1 = -2 gamma and b2 = 2 beta.
-struct CookbookTerms
-{
-    double beta, gamma;
-};
-
-inline CookbookTerms cookbookTerms(double angle, double alpha) noexcept
-{
-    const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
-    return { beta, (beta + 0.5) * filterCosine(angle) };
-}
-
-// d = 4 b2 - b1^2 of the designed poles r e^(+-i phi) (d = 4 r^2 sin^2 phi), where they ring:
-// where their angle is well above their damping per sample (sin phi > 2 (1 - r), about Q > 1);
-// else 0. A pair short of that (resonance below about 20, and resonance 0 near the top, where
-// the polynomial cosine bends the poles apart) holds too little to be fed by steps of its
-// coefficients, and near d = 0 the energy measure below would be swayed by the least change.
-// From the coefficients before they are rounded to single precision, which moves b1^2 by about
-// 5e-7, near 20 Hz a good part of d.
-inline float poleDiscriminant(const CookbookTerms& t) noexcept
-{
-    const double b2 = 2.0 * t.beta;
-    const double d = 4.0 * b2 - 4.0 * t.gamma * t.gamma;
-    const double damping = 1.0 - b2; // about 2 (1 - r)
-    return d > 4.0 * b2 * (damping * damping) ? static_cast<float>(d) : 0.0f;
-}
-
 // The highest cutoffs of the voice filters, and the share of the sample rate that no cutoff
 // passes either. The share is the low-pass ceiling's at 44.1 kHz (0.907 of half the rate), so
 // from 44.1 kHz up the ceilings stand as they are; below it a ceiling would come near or pass
@@ -84,184 +57,11 @@ constexpr float lowPassCeiling = 20000.0f;
 constexpr float highPassCeiling = 12000.0f;
 constexpr float cutoffRateShare = 0.4536f;
 
-// The largest output a voice filter stage keeps. Every coefficient set the filters make is
-// stable, and the loudest resonance a held patch drives (both resonances full, the two
-// low-pass stages and the high-pass on one harmonic) stays near 7000. Beyond this bound the
-// stage has run away: it is cleared.
-constexpr float filterStageLimit = 65536.0f;
-
-// Far above what any patch drives: a stage history beyond it has run away or is being pumped
-// toward it (startFilterNote, pumpedSweep).
-constexpr float filterNoteStartLimit = filterStageLimit / 8.0f;
-
-// Energy that a change of coefficients puts into a stage.
-//
-// A stage keeps its last inputs and outputs as its state, and new coefficients read that
-// history as their own. Where a resonant stage moves far in one sample, its history means more
-// to the new coefficients than it did to the old ones: a fast swing near the top of the range
-// is, to a low cutoff, a steep slope that its resonance carries on as a ramp, and a high level
-// left there rings when the cutoff flies back up. A sweep over the whole range at an audio rate
-// does this every cycle, faster than the resonance dies away, and the stage grows until it
-// runs away.
-//
-// So every stage measures the energy of its history (the output pair y1, y2) as a resonator
-// with its feedback coefficients holds it: with d = 4 b2 - b1^2 > 0 (a ringing pair of poles,
-// d from the designed poles: poleDiscriminant), E = b2 ((2 y1 + b1 y2)^2 / d + y2^2), which
-// falls by the factor b2 in each sample that nothing drives the stage. A change of
-// coefficients that multiplies E by at most filterFreeEnergyStep costs nothing: slow and
-// ordinary modulation never goes beyond it. A larger one is a step. A step at least
-// filterIsolatedStepSpacing after the stage's last one is left alone too: each jump of a square
-// LFO up to 25 Hz or of a ramp or random one up to 50 Hz, the first step of a fast envelope (a
-// note start is no step at all: startFilterNote). Steps closer together draw on the stage's
-// allowance: together they may multiply the energy by at most filterEnergyAllowance, which
-// recovers by filterAllowanceRecovery doublings a second; a step beyond what is left scales
-// the history down so that it adds only that much. The recovery stays below the energy decay
-// of the slowest-dying resonance (20 Hz at the highest resonance, about 10 doublings a
-// second), so steps in quick succession cannot feed a stage faster than it dies away.
-constexpr float filterFreeEnergyStep = 1.25f;
-constexpr float filterIsolatedStepSpacing = 0.02f; // seconds
-constexpr double filterEnergyAllowance = 4096.0;   // 2^12: 36 dB
-constexpr float filterAllowanceRecovery = 8.0f;    // doublings a second
-
-// The energy a change of feedback coefficients from (b1Was, b2Was, dWas) to (b1, b2, d) gives
-// the history (y1, y2), before and after, each scaled by the same positive factor (dWas d). A
-// change counts as a step when both pairs of poles ring (d > 0) and the energy grows by more
-// than filterFreeEnergyStep. Single precision serves: where 2 y1 + b1 y2 is a small difference
-// of large terms (a slowly moving history at a low cutoff) the y2^2 term outweighs it.
-struct EnergyChange
-{
-    float before = 0, after = 0;
-    bool step = false;
-};
-
-// The history's energy under one set of feedback coefficients (b1, b2, d), scaled by the other
-// set's discriminant dOther: one side of energyChange, as the lane loops take it apart.
-inline float scaledEnergy(float b1, float b2, float d, float dOther, float y1, float y2) noexcept
-{
-    const float u = 2.0f * y1 + b1 * y2;
-    return b2 * (u * u + d * (y2 * y2)) * dOther;
-}
-
-inline bool isEnergyStep(float dWas, float d, float before, float after) noexcept
-{
-    return (dWas > 0.0f) & (d > 0.0f) & (after > filterFreeEnergyStep * before);
-}
-
-inline EnergyChange energyChange(float b1Was, float b2Was, float dWas, float b1, float b2, float d, float y1,
-                                 float y2) noexcept
-{
-    EnergyChange c;
-    c.before = scaledEnergy(b1Was, b2Was, dWas, d, y1, y2);
-    c.after = scaledEnergy(b1, b2, d, dWas, y1, y2);
-    c.step = isEnergyStep(dWas, d, c.before, c.after);
-    return c;
-}
-
-// A step of a stage's coefficients. taken is the energy factor the stage has taken from steps
-// (1 when rested, up to filterEnergyAllowance), unsettled the samples left before a step counts
-// as isolated again (isolatedStep after each step). Returns the factor that scales the history:
-// 1 for an isolated step and while the allowance covers the step.
-inline float takeEnergyStep(const EnergyChange& c, float& taken, float& unsettled, float isolatedStep) noexcept
-{
-    const bool isolated = unsettled <= 0.0f;
-    unsettled = isolatedStep;
-    if (isolated)
-        return 1.0f;
-    const double total = static_cast<double>(taken) * (static_cast<double>(c.after) / static_cast<double>(c.before));
-    if (total <= filterEnergyAllowance)
-    {
-        taken = static_cast<float>(total);
-        return 1.0f;
-    }
-    taken = static_cast<float>(filterEnergyAllowance);
-    return static_cast<float>(std::sqrt(filterEnergyAllowance / total));
-}
-
-// Energy that gradual changes of coefficients put into a stage.
-//
-// A change too small to count as a step can feed a stage too, when changes of one kind come
-// again and again: the history of a resonance gains energy, as the energy above measures it,
-// while its cutoff glides down (about the ratio of the cutoffs over a glide), and a jump back
-// up takes little of it away. A ramp-down LFO or a looping filter envelope with a negative
-// amount does this every cycle; where the cycles come faster than the resonance dies away, the
-// stage grows from cycle to cycle until it runs away. So every stage keeps what such changes
-// have given it: swept, multiplied in each sample by the energy factor of a change that is no
-// step and by b2, the share of its energy the stage keeps when nothing drives it, and never
-// below 1 (a stage at rest). Ordinary modulation lets it rise within a cycle and fall back
-// (up to about 2^11.6 at full resonance: a sine or ramp at 20 Hz over the whole range).
-// Beyond filterSweepAllowance, with a history beyond any ordinary level (pumpedSweep), the
-// stage is being pumped: its history is scaled down so that swept stands at
-// filterPumpedSweepAllowance, and for filterPumpedHold after that the lower allowance holds,
-// renewed each time it is met, so a modulation that goes on pumping keeps the stage near the
-// level slower cycles give it. A stage held at its allowance loses nothing to its resonance
-// over a cycle; held at 8 (9 dB), a second stage on the same resonance, fed by the first,
-// grew without end, while at 2 a pumped patch settles between about 3 dB above and 15 dB
-// below the same patch with slower cycles.
-constexpr float filterSweepAllowance = 4096.0f;    // 2^12: 36 dB
-constexpr float filterPumpedSweepAllowance = 2.0f; // 3 dB
-constexpr float filterPumpedHold = 0.5f;           // seconds
-
-// The energy factor of a change of coefficients that is no step (after / before, from
-// energyChange); a change where either pair of poles does not ring, or the history is silent,
-// gives none. Then swept after such a change, whose feedback coefficient is now b2.
-inline float sweepGain(bool step, float before, float after) noexcept
-{
-    const bool measured = !step & (before > 0.0f) & (after > 0.0f);
-    return measured ? after / before : 1.0f;
-}
-
-inline float sweepEnergy(float swept, float gain, float b2) noexcept
-{
-    const float next = swept * gain * b2;
-    return next > 1.0f ? next : 1.0f;
-}
-
-// Whether a stage is seen to be pumped: swept beyond filterSweepAllowance while its history
-// (y1) has gone beyond filterNoteStartLimit, far above what any patch drives; or, while the
-// lower allowance holds (pumped is the samples left), swept beyond that. Swept alone can pass
-// the allowance where the history stays at an ordinary level (a fast looping envelope feeds
-// and drains it by ways the energy does not see), and such a stage plays as it always has.
-inline bool pumpedSweep(float swept, float pumped, float y1) noexcept
-{
-    // Written as picks of thresholds, which the lane loops keep in vector registers: while the
-    // lower allowance holds, any finite history passes the level test.
-    const bool holding = pumped > 0.0f;
-    const float allowance = holding ? filterPumpedSweepAllowance : filterSweepAllowance;
-    const float level = holding ? -1.0f : filterNoteStartLimit;
-    return (swept > allowance) & (std::fabs(y1) > level);
-}
-
-// The factor that scales the history of a stage seen to be pumped, which leaves swept at the
-// lower allowance and holds it there for pumpedHold samples; 1 for any other stage.
-inline float limitSweep(float& swept, float& pumped, float pumpedHold, float y1) noexcept
-{
-    if (!pumpedSweep(swept, pumped, y1))
-        return 1.0f;
-    const float scale = std::sqrt(filterPumpedSweepAllowance / swept);
-    swept = filterPumpedSweepAllowance;
-    pumped = pumpedHold;
-    return scale;
-}
-
-// In every sample, what a stage has taken from steps recovers toward 1 (from 0, the state of a
-// stage that has never run, it starts rested), and the time since its last step grows.
-inline float recoverAllowance(float taken, float recovery) noexcept
-{
-    const float recovered = taken * recovery;
-    return recovered > 1.0f ? recovered : 1.0f;
-}
-
-inline float settle(float unsettled) noexcept
-{
-    const float left = unsettled - 1.0f;
-    return left > 0.0f ? left : 0.0f;
-}
-
 // Angle of a frequency at a sample rate, 2 pi f / rate folded into [0, pi). A cutoff of
 // exactly half (or a multiple of) the rate would fold to 0 and put both poles on the unit
-// circle. Near 0 the margin that keeps the low pole inside the circle shrinks with the square
-// of the angle and drowns in the float rounding of b1 and b2 below about 4e-4, so the angle
-// never drops below filterMinimumAngle (20 Hz stays above it up to about 209 kHz).
+// circle. Near 0 the margin that keeps the low pole inside the circle (1 + b1 + b2 > 0) shrinks
+// with the square of the angle and drowns in the float rounding of b1 and b2 below about 4e-4,
+// so the angle never drops below filterMinimumAngle (20 Hz stays above it up to about 209 kHz).
 constexpr double filterMinimumAngle = 6.0e-4;
 
 inline double filterAngle(float frequency, float sampleRate) noexcept
@@ -273,6 +73,82 @@ inline double filterAngle(float frequency, float sampleRate) noexcept
     const float whole = std::fabs(turns) < 8388608.0f ? static_cast<float>(static_cast<int>(turns)) : turns;
     const double angle = 3.141592653589793 * static_cast<double>(turns - whole);
     return angle > filterMinimumAngle ? angle : filterMinimumAngle;
+}
+
+// A voice filter stage: the biquad its cookbook coefficients describe, carried from sample to
+// sample as a trapezoidal state-variable filter.
+//
+// A biquad in direct form keeps its last inputs and outputs as its state, and new
+// coefficients read that history as their own. Where a resonant stage's coefficients move fast
+// (an LFO at an audio rate, a looping envelope, a square's jumps), the history means more to
+// the new coefficients than it did to the old ones, and energy is pumped in until the stage
+// runs away. A state-variable stage keeps the memories of its two integrators instead, the
+// band-pass and the low-pass, whose meaning does not depend on the coefficients: with no input,
+// one sample takes them to a state of at most the same energy (band^2 + low^2) for any cutoff
+// and damping above 0, so no movement of the coefficients can feed the stage. For fixed
+// coefficients its response is exactly the biquad's. Its two parameters follow from the
+// denominator,
+//   g^2 = (1 + b1 + b2) / (1 - b1 + b2)    (g = tan(angle / 2) for exact trigonometry)
+//   g k = 2 (1 - b2) / (1 - b1 + b2)       (k = 1 / Q)
+// and the output from the numerator: the low-pass output where a1 = 2 a0, the high-pass where
+// a1 = -2 a0 (a2 = a0 in both), scaled by the biquad's own gain at 0 Hz or at half the rate,
+// which is 1 but for the rounding of the coefficients to single precision. So that the stage is
+// the same filter as the biquad of those rounded coefficients, everything here is worked out
+// from them.
+struct StageCoefficients
+{
+    float bandHold = 0; // 1 / (1 + g (g + k)) = (1 - b1 + b2) / 4
+    float step = 0;     // g / (1 + g (g + k))
+    float lowStep = 0;  // g^2 / (1 + g (g + k)) = (1 + b1 + b2) / 4
+    float damping = 0;  // k, for the high-pass output
+    float gain = 0;     // the biquad's gain at 0 Hz (low-pass) or at half the rate (high-pass)
+};
+
+inline StageCoefficients stageCoefficients(float a0, float a1, float b1, float b2, bool highPass) noexcept
+{
+    // Where 1 + b1 + b2 is small (a low cutoff), b1 lies near -2 and b2 near 1, and both
+    // additions are exact; 1 - b1 + b2 stays above 0.3 for every cutoff.
+    const float sum = (1.0f + b1) + b2;
+    const float difference = (1.0f - b1) + b2;
+    const float root = std::sqrt(sum * difference);
+    StageCoefficients c;
+    c.bandHold = difference * 0.25f;
+    c.step = root * 0.25f;
+    c.lowStep = sum * 0.25f;
+    if (highPass)
+    {
+        c.damping = 2.0f * (1.0f - b2) / root;
+        c.gain = (2.0f * a0 - a1) / difference;
+    }
+    else
+        c.gain = (2.0f * a0 + a1) / sum;
+    return c;
+}
+
+// The bound on a voice filter stage: the size of its two integrators' outputs together.
+// Moving coefficients add nothing to a stage, and the loudest a held patch drives (every
+// oscillator and the noise at full level, both resonances full, the two low-pass stages and the
+// high-pass on one harmonic) stays below 14000. A stage beyond this bound, or fed something that
+// is not a number, is cleared.
+constexpr float filterStageLimit = 65536.0f;
+
+// One sample of a stage on x, from its integrators' memories: the output and the memories it
+// leaves; held is false where the stage has left filterStageLimit (or is not a number).
+struct StageStep
+{
+    float out, band, low;
+    bool held;
+};
+
+template <bool highPass>
+inline StageStep stepStage(const StageCoefficients& c, float x, float band, float low) noexcept
+{
+    const float fromLow = x - low;
+    const float bandOut = c.bandHold * band + c.step * fromLow;
+    const float lowOut = low + (c.step * band + c.lowStep * fromLow);
+    const float out = highPass ? c.gain * ((x - c.damping * bandOut) - lowOut) : c.gain * lowOut;
+    const bool held = std::fabs(bandOut) + std::fabs(lowOut) <= filterStageLimit;
+    return { out, 2.0f * bandOut - band, 2.0f * lowOut - low, held };
 }
 
 // What the filters of every voice read in one sample, worked out once before the voices render.
@@ -290,9 +166,6 @@ struct FilterInputs
     };
     Filter lowPass, highPass;
     float sampleRate = 44100.0f;
-    float allowanceRecovery = 1; // per sample: what a stage has taken from steps shrinks by this
-    float isolatedStep = 0;      // filterIsolatedStepSpacing in samples
-    float pumpedHold = 0;        // filterPumpedHold in samples
     float depth = 0;             // modulation depth as the filters see it
     float lfoAmount = 0;         // LFODEST_2
     float velocityOctaves = 0;   // VELOCITY_2 x lastVelocity x 0.001
@@ -302,50 +175,36 @@ struct FilterInputs
     bool highPassOn = false;
 };
 
-// One filter stage's state in every lane: its history, the feedback coefficients and pole
-// discriminant it was made with (0 before the stage first runs), the energy factor it has
-// taken from steps of its coefficients (0 or 1: rested), the samples left before a step
-// counts as isolated, the energy factor gradual changes have given it (0 or 1: rested) and
-// the samples left while the lower allowance for them holds.
-struct BiquadLanes
+// One filter stage's state in every lane: the memories of its two integrators.
+struct StageLanes
 {
-    alignas(32) float x1[maxVoiceLanes] = {};
-    alignas(32) float x2[maxVoiceLanes] = {};
-    alignas(32) float y1[maxVoiceLanes] = {};
-    alignas(32) float y2[maxVoiceLanes] = {};
-    alignas(32) float b1[maxVoiceLanes] = {};
-    alignas(32) float b2[maxVoiceLanes] = {};
-    alignas(32) float d[maxVoiceLanes] = {};
-    alignas(32) float taken[maxVoiceLanes] = {};
-    alignas(32) float unsettled[maxVoiceLanes] = {};
-    alignas(32) float swept[maxVoiceLanes] = {};
-    alignas(32) float pumped[maxVoiceLanes] = {};
+    alignas(32) float band[maxVoiceLanes] = {};
+    alignas(32) float low[maxVoiceLanes] = {};
 
     // Exchanges the state of two lanes.
     void swapState(int a, int b) noexcept
     {
-        for (auto* state : { &x1, &x2, &y1, &y2, &b1, &b2, &d, &taken, &unsettled, &swept, &pumped })
-            swapLanes(*state, a, b);
+        swapLanes(band, a, b);
+        swapLanes(low, a, b);
     }
 };
 
-// One filter's coefficients in every lane (a2 equals a0) and the discriminant of its designed
-// poles, made afresh every sample.
-struct BiquadCoefficientLanes
+// One filter's stage coefficients in every lane, made afresh every sample.
+struct StageCoefficientLanes
 {
-    alignas(32) float a0[maxVoiceLanes] = {};
-    alignas(32) float a1[maxVoiceLanes] = {};
-    alignas(32) float b1[maxVoiceLanes] = {};
-    alignas(32) float b2[maxVoiceLanes] = {};
-    alignas(32) float d[maxVoiceLanes] = {};
+    alignas(32) float bandHold[maxVoiceLanes] = {};
+    alignas(32) float step[maxVoiceLanes] = {};
+    alignas(32) float lowStep[maxVoiceLanes] = {};
+    alignas(32) float damping[maxVoiceLanes] = {};
+    alignas(32) float gain[maxVoiceLanes] = {};
 };
 
-// The filters of every voice, lane v being voice v: their state, what the voice step hands
-// over for this sample, and what the lane loops work out.
+// The filters of every voice, each voice in its lane (VoiceLanes): their state, what the voice
+// step hands over for this sample, and what the lane loops work out.
 struct FilterLanes
 {
-    // The filters' state: the histories of the low-pass stages and of the high-pass.
-    BiquadLanes lowPassState, lowPassStage2, highPassState;
+    // The filters' state: the low-pass stages and the high-pass.
+    StageLanes lowPassState, lowPassStage2, highPassState;
 
     alignas(32) float signal[maxVoiceLanes] = {};         // in: the filter input; out: the filtered sample
     alignas(32) float envelopeValue[maxVoiceLanes] = {};  // the filter envelope of this sample
@@ -353,9 +212,9 @@ struct FilterLanes
     alignas(32) float lfoRate[maxVoiceLanes] = {};        // the working LFO rate as the voice's LFO step left it
     alignas(32) float tracking[maxVoiceLanes] = {};       // in: oscillator 1's frequency; then key tracking in octaves
     alignas(32) float cutoff[maxVoiceLanes] = {};
-    BiquadCoefficientLanes lowPass, highPass;
+    StageCoefficientLanes lowPass, highPass;
 
-    // Exchanges the state of two lanes (moveToFirstLanes).
+    // Exchanges the state of two lanes (placeInFirstLanes).
     void swapState(int a, int b) noexcept
     {
         for (auto* state : { &lowPassState, &lowPassStage2, &highPassState })
@@ -379,14 +238,6 @@ void prepareFilters(const SynthVoice& voice, int lane, FilterLanes& lanes) noexc
 void trackingLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
 void lowPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
 void highPassLanes(FilterLanes& lanes, const FilterInputs& in, const SoundingVoices& sounding) noexcept;
-
-// ---- note starts (audio thread) ----
-
-// A voice's filters go on from the state its last note left, as the new note's coefficients
-// read it; their first change of coefficients in the note is not a step. A stage whose history
-// has run away (beyond filterNoteStartLimit, far above what any patch drives, or not a number)
-// is cleared instead: no note starts from it.
-void startFilterNote(SynthVoice& voice) noexcept;
 
 // ---- one voice's filters on their own ----
 // Each works out its inputs from the stored values as they are now and the engine's own

@@ -11,19 +11,18 @@
 // writes them out for one voice), so nothing about the sound depends on how many voices sound
 // or where.
 //
-// Lane v is voice v's home: the lanes are where the oscillators' phases and the filters' histories
-// of every voice live, sounding or not (OscillatorLanes, FilterLanes). The loops run over a
-// width fixed at compile time (LaneShape) that the number of lanes in use sets (laneWidthFor),
-// 1, 4, 8 or 16, so that their cost follows the voices that sound. To keep
-// that width small, the engine moves the sounding voices' state into the first lanes for the
-// lane loops of a sample and back afterwards (moveToFirstLanes), which moves nothing while the
-// sounding voices are already the first ones, as the note allocation mostly leaves them. Lanes
-// inside the width whose voices do not sound are computed too, from what they hold, but keep
-// their state, and their results are never read. Nothing those lanes compute reaches memory
-// outside the lane arrays, every table read they make stays inside the wave-table set (table
-// notes are always clamped when stored), and calls into the maths library (powf) are made for
-// the sounding lanes only. Lane arrays start on 32-byte boundaries, the width of the AVX2
-// build's vectors.
+// The lanes are where the oscillators' phases and the filters' state of every voice live,
+// sounding or not, one voice to a lane (OscillatorLanes, FilterLanes, VoiceLanes). The loops run
+// over a width fixed at compile time (LaneShape) that the number of lanes in use sets
+// (laneWidthFor), 1, 4, 8 or 16, so that their cost follows the voices that sound. To keep that
+// width small, the sounding voices render in the first lanes: when the voices that sound change,
+// the engine brings their state there (placeInFirstLanes), exchanging it with the state those
+// lanes held, and there it stays while they sound. Lanes inside the width whose voices do not
+// sound are computed too, from what they hold, but keep their state, and their results are
+// never read. Nothing those lanes compute reaches memory outside the lane arrays, every table
+// read they make stays inside the wave-table set (table notes are always clamped when stored),
+// and calls into the maths library (powf) are made for the sounding lanes only. Lane arrays
+// start on 32-byte boundaries, the width of the AVX2 build's vectors.
 
 #include <cstdint>
 #include <cstring>
@@ -98,8 +97,8 @@ struct LaneWidths
 inline constexpr LaneWidths laneWidths {};
 
 // The lanes the loops of one sample run for, and their width. As the engine renders, lane k
-// holds the k-th sounding voice (moveToFirstLanes); a single voice's stage rendered on its own runs
-// in the voice's home lane.
+// holds the k-th sounding voice (placeInFirstLanes); a single voice's stage rendered on its own
+// runs in the lane that holds the voice.
 struct SoundingVoices
 {
     int32_t voice[maxVoiceLanes] = {}; // the lanes in use, in voice order
@@ -123,7 +122,7 @@ struct SoundingVoices
         width = laneWidths.holding[lane];
     }
 
-    // The first `lanes` lanes, as the engine renders its sounding voices (moveToFirstLanes).
+    // The first `lanes` lanes, as the engine renders its sounding voices (placeInFirstLanes).
     void setFirstLanes(int lanes) noexcept
     {
         count = lanes;
@@ -134,9 +133,6 @@ struct SoundingVoices
             live[l] = l < lanes ? -1 : 0;
         }
     }
-
-    // Whether the lanes in use are the first ones, 0 .. count - 1.
-    bool firstLanes() const noexcept { return count == 0 || voice[count - 1] == count - 1; }
 };
 
 // The shape of one sample's lane loops, fixed at compile time so that each loop compiles to

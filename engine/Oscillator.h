@@ -124,7 +124,7 @@ struct OscillatorInputs
 };
 
 // One oscillator of every voice: its state, what its voice step hands over for this sample, and
-// the tuning the lane loops work out from that. Lane v is voice v.
+// the tuning the lane loops work out from that, each voice in its lane (VoiceLanes).
 struct OscillatorLanes
 {
     // The oscillator's state: the phases (main, pulse, and the unison pair's) and its last
@@ -163,7 +163,7 @@ struct OscillatorLanes
     alignas(32) int32_t tableNote[maxVoiceLanes] = {};  // note of the triangle and saw tables read
     alignas(32) float master[maxVoiceLanes] = {};       // oscillator 1 with sync: oscillator 2's frequency with its drift
 
-    // Exchanges the state of two lanes (moveToFirstLanes).
+    // Exchanges the state of two lanes (placeInFirstLanes).
     void swapState(int a, int b) noexcept
     {
         for (auto* state : { &phase, &pulsePhase, &phaseA, &pulsePhaseA, &phaseB, &pulsePhaseB, &out })

@@ -228,20 +228,29 @@ void swapLaneState(VoiceLanes& lanes, int a, int b) noexcept
 }
 } // namespace
 
-void moveToFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
+void placeInFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
 {
-    // Lane k takes voice k's state: a lane to its right has not been touched yet, so it still
-    // holds its own voice's.
+    // Whether any of them is elsewhere, over all lanes at once: this runs every sample.
+    int32_t elsewhere = 0;
+    for (int k = 0; k < maxVoiceLanes; ++k)
+        elsewhere |= (lanes.voiceIn[k] ^ voices.voice[k]) & -static_cast<int32_t>(k < voices.count);
+    if (elsewhere == 0)
+        return;
+    // The lanes before k hold the voices before the k-th already, so the k-th voice's state
+    // lies in lane k or to its right.
     for (int k = 0; k < voices.count; ++k)
-        if (voices.voice[k] != k)
-            swapLaneState(lanes, k, voices.voice[k]);
-}
-
-void moveToHomeLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept
-{
-    for (int k = voices.count - 1; k >= 0; --k)
-        if (voices.voice[k] != k)
-            swapLaneState(lanes, k, voices.voice[k]);
+    {
+        const int voice = voices.voice[k];
+        const int from = lanes.laneOf[voice];
+        if (from == k)
+            continue;
+        swapLaneState(lanes, k, from);
+        const int displaced = lanes.voiceIn[k];
+        lanes.voiceIn[k] = voice;
+        lanes.voiceIn[from] = displaced;
+        lanes.laneOf[voice] = k;
+        lanes.laneOf[displaced] = from;
+    }
 }
 
 void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
@@ -249,20 +258,20 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
     const SampleInputs& in = sampleInputs;
     VoiceLanes& lanes = voiceLanes;
     FilterLanes& F = lanes.filters;
-    const SoundingVoices& home = lanes.sounding; // the sounding voices, in voice order
+    const SoundingVoices& playing = lanes.sounding; // the sounding voices by number, in voice order
 
     // The k-th sounding voice renders in lane k, so that the lane loops run as narrow as the
     // number of sounding voices allows.
     SoundingVoices& sounding = lanes.firstLanes;
-    if (sounding.count != home.count)
-        sounding.setFirstLanes(home.count);
-    const bool moved = !home.firstLanes();
+    if (sounding.count != playing.count)
+        sounding.setFirstLanes(playing.count);
+    placeInFirstLanes(lanes, playing);
 
     // Voice by voice, in voice order: the steps that draw random numbers or change what the
     // voices after them see. Each hands its results to the voice's lane.
-    for (int k = 0; k < home.count; ++k)
+    for (int k = 0; k < playing.count; ++k)
     {
-        SynthVoice& voice = voices[home.voice[k]];
+        SynthVoice& voice = voices[playing.voice[k]];
         renderLfo(voice, in.lfo);
         prepareOscillators(voice, k, in.oscillators, lanes.oscillators);
         lanes.noise[k] = renderNoise(voice, in.noise);
@@ -277,9 +286,6 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
         workingNoiseFreq = in.noise.frequency;
         prepareFilters(voice, k, F);
     }
-
-    if (moved)
-        moveToFirstLanes(lanes, home);
 
     // Lane by lane: the oscillators; ring modulation pairs oscillators 2 and 1, and oscillator
     // 3 and the noise join them ahead of the filters.
@@ -312,13 +318,10 @@ void SynthEngine::renderVoices(float& left, float& right, float& sum) noexcept
         withLaneShape(sounding, applyEnvelope);
     }
 
-    if (moved)
-        moveToHomeLanes(lanes, home);
-
     // Voice by voice: aftertouch and velocity gain, the pan, and the sums.
-    for (int k = 0; k < home.count; ++k)
+    for (int k = 0; k < playing.count; ++k)
     {
-        SynthVoice& voice = voices[home.voice[k]];
+        SynthVoice& voice = voices[playing.voice[k]];
         if (!in.voice.scatterOn)
         {
             voice.leftGain = voice.rightGain = voice.leftGainTarget = voice.rightGainTarget = voice.centreGain;

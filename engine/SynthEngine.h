@@ -273,7 +273,7 @@ int pitchBendRangeFor(float storedPitchBend) noexcept;
 
 inline int SynthVoice::lane() const noexcept
 {
-    return static_cast<int>(this - parentEngine->voices);
+    return parentEngine->voiceLanes.laneOf[this - parentEngine->voices];
 }
 
 } // namespace kestavon

@@ -19,8 +19,8 @@ namespace kestavon
 class SynthEngine;
 
 // One voice record. Every field starts at zero except the pan gains; the engine sets
-// parentEngine when it builds its voices. The oscillators' phases and the filters' histories
-// live in the voice's lane of the engine's VoiceLanes.
+// parentEngine when it builds its voices. The oscillators' phases and the filters' state live in
+// the voice's lane of the engine's VoiceLanes.
 struct SynthVoice
 {
     SynthEngine* parentEngine = nullptr;
@@ -41,7 +41,7 @@ struct SynthVoice
 
     bool isSounding() const noexcept { return amp.state > Off; }
 
-    // The voice's lane in the engine's VoiceLanes: its number among the engine's voices.
+    // The lane of the engine's VoiceLanes that holds the voice's state now.
     int lane() const noexcept;
 };
 
@@ -85,23 +85,33 @@ struct SampleInputs
     FilterInputs filters;
 };
 
-// Where the voices of one sample render side by side (Lanes.h): lane v is voice v's home, and
-// the k-th sounding voice renders in lane k.
+// Where the voices of one sample render side by side (Lanes.h): the k-th sounding voice
+// renders in lane k, and every voice's state stays in the lane it last rendered in until the
+// sounding voices change.
 struct VoiceLanes
 {
-    SoundingVoices sounding; // the sounding voices: their home lanes
+    SoundingVoices sounding;   // the sounding voices, by voice number
     SoundingVoices firstLanes; // the lanes they render in, the first ones
     OscillatorLanes oscillators[3];
     alignas(32) float noise[maxVoiceLanes] = {};    // this sample's noise
     alignas(32) float envelope[maxVoiceLanes] = {}; // this sample's amplitude envelope
     FilterLanes filters;
+
+    // The lane that holds each voice's state, and the voice whose state each lane holds: one
+    // voice to a lane, voice v in lane v until placeInFirstLanes moves them.
+    int32_t laneOf[maxVoiceLanes] = {};
+    int32_t voiceIn[maxVoiceLanes] = {};
+
+    VoiceLanes() noexcept
+    {
+        for (int v = 0; v < maxVoiceLanes; ++v)
+            laneOf[v] = voiceIn[v] = v;
+    }
 };
 
-// Moves the state of the voices (home lanes, in voice order) into the first lanes, lane k for
-// the k-th, for the lane loops of one sample; the lanes they leave keep the displaced state
-// until it is moved back. Nothing moves while they are the first voices already.
-void moveToFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept;
-// Moves it all back, each voice's state to its home lane.
-void moveToHomeLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept;
+// Brings the state of the voices (by voice number, in voice order) into the first lanes, lane
+// k for the k-th, exchanging it with whatever those lanes hold. It moves nothing while they are
+// there already, as they are from the second sample of a set of sounding voices on.
+void placeInFirstLanes(VoiceLanes& lanes, const SoundingVoices& voices) noexcept;
 
 } // namespace kestavon

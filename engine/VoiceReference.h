@@ -241,14 +241,10 @@ inline float renderOscillator(int n, const OscillatorStep& step, OscillatorPhase
 
 // ---- filters ----
 
-// The state of one filter stage: its input and output history, the feedback coefficients and
-// pole discriminant it was made with, the energy factor it has taken from steps of its
-// coefficients, the samples left before a step counts as isolated and the energy factor
-// gradual changes have given it (Filter.h).
-struct BiquadHistory
+// The state of one filter stage: the memories of its two integrators (Filter.h).
+struct StageState
 {
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    float b1 = 0, b2 = 0, d = 0, taken = 0, unsettled = 0, swept = 0, pumped = 0;
+    float band = 0, low = 0;
 };
 
 // What the voice hands its filters for this sample.
@@ -286,81 +282,46 @@ inline float cutoff(const FilterInputs& in, const FilterInputs::Filter& f, const
     return std::max(std::min(std::pow(2.0f, exponent), f.maximum), 20.0f);
 }
 
-// One biquad stage over its history. First the energy the change of coefficients gives the
-// history: a step beyond filterFreeEnergyStep soon after the stage's last one draws on its
-// allowance, which recovers a little every sample, and what the allowance does not cover is
-// taken off the output history; what gradual changes give it, beyond what dies away, may add
-// up to filterSweepAllowance, beyond which the output history is scaled down to the lower
-// allowance a pumped stage keeps for a while (Filter.h). A stage whose output leaves filterStageLimit (or is
-// not a number) has run away: its history is cleared and it gives silence for this sample.
-inline float runStage(const Biquad& k, float d, float x, BiquadHistory& h, const FilterInputs& in)
+// One stage on x. A stage that leaves filterStageLimit (or is fed something that is not a
+// number) is cleared and gives silence for this sample.
+template <bool highPass>
+inline float runStage(const StageCoefficients& c, float x, StageState& state)
 {
-    float taken = recoverAllowance(h.taken, in.allowanceRecovery);
-    float unsettled = settle(h.unsettled);
-    float pumped = settle(h.pumped);
-    float scale = 1.0f;
-    const EnergyChange change = energyChange(h.b1, h.b2, h.d, k.b1, k.b2, d, h.y1, h.y2);
-    float swept = sweepEnergy(h.swept, sweepGain(change.step, change.before, change.after), k.b2);
-    if (change.step)
-        scale = takeEnergyStep(change, taken, unsettled, in.isolatedStep);
-    else
-        scale = limitSweep(swept, pumped, in.pumpedHold, h.y1);
-    const float y1 = h.y1 * scale, y2 = h.y2 * scale;
-    h.b1 = k.b1;
-    h.b2 = k.b2;
-    h.d = d;
-    h.taken = taken;
-    h.unsettled = unsettled;
-    h.swept = swept;
-    h.pumped = pumped;
-
-    const float y = k.a0 * x + k.a1 * h.x1 + k.a2 * h.x2 - k.b1 * y1 - k.b2 * y2;
-    if (!(std::fabs(y) <= filterStageLimit))
+    const StageStep step = stepStage<highPass>(c, x, state.band, state.low);
+    if (!step.held)
     {
-        h.x1 = h.x2 = h.y1 = h.y2 = 0.0f;
+        state = {};
         return 0.0f;
     }
-    h.x2 = h.x1;
-    h.x1 = x;
-    h.y2 = y1;
-    h.y1 = y;
-    return y;
+    state = { step.band, step.low };
+    return step.out;
 }
 
-// The coefficients of a filter at a cutoff, from the cookbook with the filters' polynomial
-// sine and cosine, and the discriminant of the designed poles.
-struct StageCoefficients
-{
-    Biquad k;
-    float d = 0;
-};
-
+// The stage coefficients of a filter at a cutoff: the cookbook biquad, with the filters'
+// polynomial sine and cosine, rounded to single precision, and the stage that realises it.
 inline StageCoefficients coefficients(const FilterInputs& in, const FilterInputs::Filter& f, float cutoffHz, bool lowPass)
 {
     const double angle = filterAngle(cutoffHz, in.sampleRate);
     const double alpha = filterSine(angle) * static_cast<double>(f.inverseQ) * 0.5;
-    StageCoefficients c;
+    Biquad k;
     if (lowPass)
-        c.k.setLowPass(angle, alpha);
+        k.setLowPass(angle, alpha);
     else
-        c.k.setHighPass(angle, alpha);
-    c.d = poleDiscriminant(cookbookTerms(angle, alpha));
-    return c;
+        k.setHighPass(angle, alpha);
+    return stageCoefficients(k.a0, k.a1, k.b1, k.b2, !lowPass);
 }
 
 // The low-pass on x: one stage, or two on the same coefficients in 24 dB mode.
-inline float lowPass(float x, const FilterInputs& in, const FilterStep& step, BiquadHistory& stage1,
-                     BiquadHistory& stage2)
+inline float lowPass(float x, const FilterInputs& in, const FilterStep& step, StageState& stage1, StageState& stage2)
 {
     const StageCoefficients c = coefficients(in, in.lowPass, cutoff(in, in.lowPass, step), true);
-    const float y = runStage(c.k, c.d, x, stage1, in);
-    return in.twoStageLowPass ? runStage(c.k, c.d, y, stage2, in) : y;
+    const float y = runStage<false>(c, x, stage1);
+    return in.twoStageLowPass ? runStage<false>(c, y, stage2) : y;
 }
 
-inline float highPass(float x, const FilterInputs& in, const FilterStep& step, BiquadHistory& stage)
+inline float highPass(float x, const FilterInputs& in, const FilterStep& step, StageState& stage)
 {
-    const StageCoefficients c = coefficients(in, in.highPass, cutoff(in, in.highPass, step), false);
-    return runStage(c.k, c.d, x, stage, in);
+    return runStage<true>(coefficients(in, in.highPass, cutoff(in, in.highPass, step), false), x, stage);
 }
 
 } // namespace kestavon::reference

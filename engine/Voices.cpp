@@ -28,11 +28,9 @@ bool playsKey(const SynthVoice& voice, float note) noexcept
     return voice.isSounding() && static_cast<float>(voice.key) == note;
 }
 
-// What every note start ends with: a new stereo position, the LFO start delay and the filters'
-// state made fit for a new note.
+// What every note start ends with: a new stereo position and the LFO start delay.
 void startNoteTail(SynthVoice& voice) noexcept
 {
-    startFilterNote(voice);
     randomizeScatterPan(voice);
     voice.lfo.delayCounter = voice.parentEngine->stored(param::LFO_2) * voice.parentEngine->sampleRate();
 }

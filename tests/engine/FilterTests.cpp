@@ -21,7 +21,7 @@ struct FilterFixture
 {
     std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
     SynthVoice& voice = engine->voices[0];
-    kestavon::FilterLanes& lanes = engine->voiceLanes.filters; // voice 0's histories are in lane 0
+    kestavon::FilterLanes& lanes = engine->voiceLanes.filters; // voice 0's state is in lane 0
 
     FilterFixture(float cutoff, float tracking, float resonance, float type = 0)
     {
@@ -166,11 +166,11 @@ TEST(Filter, TwelveDecibelModeLeavesTheSecondStageAlone)
 {
     FilterFixture f(1000, 2, 50, 1);
     f.lowPassGain(500);
-    const float keptY1 = f.lanes.lowPassStage2.y1[0], keptX1 = f.lanes.lowPassStage2.x1[0];
+    const float keptBand = f.lanes.lowPassStage2.band[0], keptLow = f.lanes.lowPassStage2.low[0];
     f.engine->setParameter(param::FILTER_TYPE, 0);
     f.lowPassGain(500);
-    EXPECT_EQ(f.lanes.lowPassStage2.y1[0], keptY1);
-    EXPECT_EQ(f.lanes.lowPassStage2.x1[0], keptX1);
+    EXPECT_EQ(f.lanes.lowPassStage2.band[0], keptBand);
+    EXPECT_EQ(f.lanes.lowPassStage2.low[0], keptLow);
 }
 
 TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
@@ -180,7 +180,8 @@ TEST(Filter, ANonFiniteSampleDoesNotPoisonTheVoice)
     f.lowPassGain(500);
     EXPECT_TRUE(std::isfinite(lowPassFilter(f.voice, std::numeric_limits<float>::quiet_NaN())));
     EXPECT_EQ(highPassFilter(f.voice, std::numeric_limits<float>::infinity()), 0.0f);
-    EXPECT_EQ(f.lanes.lowPassState.y1[0], 0.0f);
+    EXPECT_EQ(f.lanes.lowPassState.band[0], 0.0f);
+    EXPECT_EQ(f.lanes.lowPassState.low[0], 0.0f);
     EXPECT_NEAR(decibels(f.lowPassGain(100)), 0.0, 0.5);
     EXPECT_NEAR(decibels(f.highPassGain(8000)), 0.0, 0.5);
 }
@@ -206,76 +207,55 @@ TEST(Filter, ACutoffAtHalfTheRateStaysStable)
     EXPECT_LT(std::abs(last), 1e-3f);
 }
 
-// A resonant stage whose cutoff an LFO sweeps over the whole range (plus and minus ten octaves)
-// against the plain biquad on the same coefficients. Slow sweeps, slow ramps and the isolated
-// jumps of a slow square run exactly as the plain stage. A sweep at an audio rate moves the
-// coefficients so far in every sample that the plain stage's history gains energy faster than
-// its resonance loses it, and it grows without end; so does a ramp down that comes back faster
-// than the resonance dies away, gaining on every glide down. The stage stays at the level of
-// a resonance, or is caught far below the stage limit once it is seen to be pumped.
-TEST(Filter, ASweptStageRunsAsThePlainBiquadUnlessItsCoefficientsStepFastAndOften)
+// With coefficients that do not move, a stage is the biquad its cookbook coefficients
+// describe: a saw through each filter at a strong resonance comes out as through the literal
+// direct-form biquads on the same coefficients, but for the rounding of single precision. (Far
+// below 1 kHz the direct form's own rounding grows beyond this bound.)
+TEST(Filter, WithFixedCoefficientsAStageIsTheCookbookBiquad)
 {
-    enum Shape
+    enum Kind
     {
-        sine,
-        square,
-        rampDown
+        lowPass12,
+        lowPass24,
+        highPass
     };
     struct Case
     {
         const char* what;
-        double hz;
-        Shape shape;
+        Kind kind;
         float knob;
-        bool plainRunsAway;
-        float stageBound; // where the plain stage runs away: the stage's peak stays below this
     };
-    constexpr float caught = 2 * kestavon::filterNoteStartLimit; // seen to be pumped, far below the stage limit
-    for (const auto& c : { Case { "5 Hz sine", 5, sine, 1000, false, 0 }, Case { "10 Hz square", 10, square, 1000, false, 0 },
-                           Case { "5 Hz ramp down", 5, rampDown, 300, false, 0 }, Case { "880 Hz sine", 880, sine, 1000, true, 100 },
-                           Case { "20 Hz ramp down", 20, rampDown, 300, true, caught } })
+    const Case cases[] = {
+        { "12 dB low-pass at 1 kHz", lowPass12, 1000 }, { "12 dB low-pass at 5 kHz", lowPass12, 5000 },
+        { "24 dB low-pass at 1 kHz", lowPass24, 1000 }, { "24 dB low-pass at 12 kHz", lowPass24, 12000 },
+        { "high-pass at 1 kHz", highPass, 1000 },       { "high-pass at 12 kHz", highPass, 12000 },
+    };
+    for (const auto& c : cases)
     {
-        FilterFixture f(c.knob, 2, 100);
-        auto& engine = *f.engine;
-        engine.setParameter(param::LFODEST_2, 100);
-        engine.effectiveModAmount = 100;
-        engine.lfoRate = 5;
+        FilterFixture f(c.knob, 2, 90, c.kind == lowPass24 ? 1.0f : 0.0f);
+        const bool isLowPass = c.kind != highPass;
+        f.engine->refreshSnapshot();
+        kestavon::FilterInputs in;
+        kestavon::prepareFilterInputs(in, *f.engine, 0);
+        const double angle = kestavon::filterAngle(filterCutoff(f.voice, c.knob, isLowPass), 44100.0f);
+        const double alpha = kestavon::filterSine(angle) * (isLowPass ? in.lowPass : in.highPass).inverseQ * 0.5;
+        kestavon::Biquad first, second;
+        for (auto* stage : { &first, &second })
+            isLowPass ? stage->setLowPass(angle, alpha) : stage->setHighPass(angle, alpha);
 
-        kestavon::reference::BiquadHistory plain;
-        float stagePeak = 0, plainPeak = 0;
-        bool same = true;
-        for (int n = 0; n < 2 * 44100; ++n)
+        double signal = 0, difference = 0;
+        for (int n = 0; n < 44100; ++n)
         {
-            const double phase = c.hz * n / 44100.0;
-            const double wave = std::sin(twoPi * phase);
-            const double lfo = c.shape == sine ? wave : (c.shape == square ? (wave >= 0 ? 1.0 : -1.0) : std::floor(phase) - phase);
-            f.voice.lfo.output = static_cast<float>(lfo);
-            const double sawPhase = 110.0 * n / 44100.0;
-            const auto x = static_cast<float>(2.0 * (sawPhase - std::floor(sawPhase)) - 1.0);
-
-            engine.refreshSnapshot();
-            kestavon::FilterInputs in;
-            kestavon::prepareFilterInputs(in, engine, engine.effectiveModAmount);
-            const kestavon::reference::FilterStep step { 0, f.voice.lfo.output, engine.lfoRate, 60.0f };
-            const auto k = kestavon::reference::coefficients(in, in.lowPass, kestavon::reference::cutoff(in, in.lowPass, step), true).k;
-            const float y = k.a0 * x + k.a1 * plain.x1 + k.a2 * plain.x2 - k.b1 * plain.y1 - k.b2 * plain.y2;
-            plain = { x, plain.x1, y, plain.y1 };
-
-            const float stage = lowPassFilter(f.voice, x);
-            same = same && stage == y;
-            stagePeak = std::max(stagePeak, std::abs(stage));
-            plainPeak = std::max(plainPeak, std::abs(y));
+            const double phase = 110.0 * n / 44100.0;
+            const auto x = static_cast<float>(2.0 * (phase - std::floor(phase)) - 1.0);
+            float direct = first.process(x);
+            if (c.kind == lowPass24)
+                direct = second.process(direct);
+            const float stage = isLowPass ? lowPassFilter(f.voice, x) : highPassFilter(f.voice, x);
+            signal += static_cast<double>(direct) * direct;
+            difference += (static_cast<double>(stage) - direct) * (static_cast<double>(stage) - direct);
         }
-        if (c.plainRunsAway)
-        {
-            EXPECT_GT(plainPeak, kestavon::filterStageLimit) << c.what << ": the plain stage runs away";
-            EXPECT_LT(stagePeak, c.stageBound) << c.what;
-        }
-        else
-        {
-            EXPECT_TRUE(same) << c.what << ": exactly the plain stage";
-            EXPECT_LT(plainPeak, 100.0f) << c.what;
-        }
+        EXPECT_LT(10.0 * std::log10(difference / signal), -100.0) << c.what;
     }
 }
 

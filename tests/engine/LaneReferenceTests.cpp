@@ -3,8 +3,8 @@
 // phases, drift, LFO and filter states per voice, over a range of patches. The voices sound in
 // sets of 1 to 16, from voice 0 up and spread over the voices, which fill, split and overrun
 // the loops' widths (1, 4, 8 and 16 lanes); in sets that change from sample to sample, as
-// voices start and end; and each both in the voices' own lanes and moved into the first lanes,
-// as the engine renders them.
+// voices start and end; and each both in the voices' own lanes and placed in the first lanes,
+// as the engine renders them, where their state stays until the set changes.
 
 #include "SynthEngine.h"
 #include "VoiceReference.h"
@@ -62,7 +62,7 @@ const std::vector<VoiceSchedule> voiceSchedules = {
     { { 7 }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 3, 12 }, { 12 }, { 1, 2, 3, 12, 13, 14 }, { 0 } },
 };
 
-// Where the voices render: each in its own lane, or moved into the first lanes.
+// Where the voices render: each in its own lane, or placed in the first lanes.
 enum class Lanes
 {
     own,
@@ -100,40 +100,27 @@ ref::OscillatorPhases phasesOf(OscillatorLanes& L, int v)
     return { phaseOf(L, v, 0), phaseOf(L, v, 1), phaseOf(L, v, 2), phaseOf(L, v, 3), phaseOf(L, v, 4), phaseOf(L, v, 5) };
 }
 
-ref::BiquadHistory historyOf(const BiquadLanes& h, int v)
+ref::StageState stateOf(const StageLanes& h, int lane)
 {
-    return { h.x1[v], h.x2[v], h.y1[v], h.y2[v], h.b1[v], h.b2[v], h.d[v], h.taken[v], h.unsettled[v], h.swept[v], h.pumped[v] };
+    return { h.band[lane], h.low[lane] };
 }
 
-void setHistory(BiquadLanes& h, int v, const ref::BiquadHistory& value)
+void setState(StageLanes& h, int lane, const ref::StageState& value)
 {
-    h.x1[v] = value.x1;
-    h.x2[v] = value.x2;
-    h.y1[v] = value.y1;
-    h.y2[v] = value.y2;
-    h.b1[v] = value.b1;
-    h.b2[v] = value.b2;
-    h.d[v] = value.d;
-    h.taken[v] = value.taken;
-    h.unsettled[v] = value.unsettled;
-    h.swept[v] = value.swept;
-    h.pumped[v] = value.pumped;
+    h.band[lane] = value.band;
+    h.low[lane] = value.low;
 }
 
-bool sameState(const ref::BiquadHistory& expected, const ref::BiquadHistory& actual)
+bool sameState(const ref::StageState& expected, const ref::StageState& actual)
 {
-    return sameBits(expected.x1, actual.x1) && sameBits(expected.x2, actual.x2) && sameBits(expected.y1, actual.y1)
-        && sameBits(expected.y2, actual.y2) && sameBits(expected.b1, actual.b1) && sameBits(expected.b2, actual.b2)
-        && sameBits(expected.d, actual.d) && sameBits(expected.taken, actual.taken)
-        && sameBits(expected.unsettled, actual.unsettled) && sameBits(expected.swept, actual.swept)
-        && sameBits(expected.pumped, actual.pumped);
+    return sameBits(expected.band, actual.band) && sameBits(expected.low, actual.low);
 }
 
 struct ReferenceVoice
 {
     ref::OscillatorPhases phases[3];
     float out[3];
-    ref::BiquadHistory lowPass, lowPassStage2, highPass;
+    ref::StageState lowPass, lowPassStage2, highPass;
 };
 
 class LaneReference : public ::testing::TestWithParam<LanePatch>
@@ -190,44 +177,29 @@ protected:
         }
         v.lfo.output = uniform(-1.0f, 1.0f);
         v.filterEnvelope.value = uniform(0.0f, 1.0f);
-        // Each stage was last run with coefficients of its own (or has never run), has taken part
-        // of its allowance for steps of its coefficients (now and then all of it), took its
-        // last step a while ago and has been given energy by gradual changes (now and then as
-        // much as it may keep), now and then while it is held to the lower allowance of a
-        // pumped stage.
+        // Each stage holds a state of its own, now and then near the bound where it is cleared.
         auto& F = lanes.filters;
-        for (BiquadLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
+        for (StageLanes* h : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
         {
-            Biquad was;
-            const double angle = uniform(0.001f, 2.8f);
-            const double alpha = filterSine(angle) * uniform(0.05f, 2.1f) * 0.5;
-            was.setLowPass(angle, alpha);
-            const float d = poleDiscriminant(cookbookTerms(angle, alpha));
-            const bool ran = between(0, 5) != 0;
-            const float taken = between(0, 3) == 0 ? static_cast<float>(filterEnergyAllowance) : uniform(0.0f, 300.0f);
-            const float unsettled = between(0, 3) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
-            const float pumped = between(0, 1) == 0 ? 0.0f : uniform(1.0f, 20000.0f);
-            const float swept = between(0, 3) == 0 ? (pumped > 0.0f ? filterPumpedSweepAllowance : filterSweepAllowance)
-                                                   : uniform(0.0f, 300.0f);
-            const float y1 = between(0, 3) == 0 ? uniform(-2.0f, 2.0f) * filterNoteStartLimit : uniform(-2.0f, 2.0f);
-            setHistory(*h, lane, { uniform(-1, 1), uniform(-1, 1), y1, uniform(-2, 2), ran ? was.b1 : 0.0f,
-                                   ran ? was.b2 : 0.0f, ran ? d : 0.0f, taken, unsettled, swept, pumped });
+            const float scale = between(0, 3) == 0 ? filterStageLimit : 2.0f;
+            setState(*h, lane, { uniform(-1.0f, 1.0f) * scale, uniform(-1.0f, 1.0f) * scale });
         }
     }
 
-    // The lane state of voice v, as the reference keeps it.
+    // The lane state of voice v, wherever it lies now, as the reference keeps it.
     ReferenceVoice laneStateOf(int v)
     {
         VoiceLanes& lanes = engine->voiceLanes;
+        const int lane = lanes.laneOf[v];
         ReferenceVoice r;
         for (int n = 0; n < 3; ++n)
         {
-            r.phases[n] = phasesOf(lanes.oscillators[n], v);
-            r.out[n] = lanes.oscillators[n].out[v];
+            r.phases[n] = phasesOf(lanes.oscillators[n], lane);
+            r.out[n] = lanes.oscillators[n].out[lane];
         }
-        r.lowPass = historyOf(lanes.filters.lowPassState, v);
-        r.lowPassStage2 = historyOf(lanes.filters.lowPassStage2, v);
-        r.highPass = historyOf(lanes.filters.highPassState, v);
+        r.lowPass = stateOf(lanes.filters.lowPassState, lane);
+        r.lowPassStage2 = stateOf(lanes.filters.lowPassStage2, lane);
+        r.highPass = stateOf(lanes.filters.highPassState, lane);
         return r;
     }
 
@@ -256,16 +228,19 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
         lanes.sounding.clear();
         for (const int v : sounding)
             lanes.sounding.add(v);
-        // The lane each voice renders in, and the lanes the loops run for.
-        int laneOf[SynthEngine::numVoices] = {};
-        for (size_t k = 0; k < sounding.size(); ++k)
-        {
-            laneOf[sounding[k]] = where == Lanes::first ? static_cast<int>(k) : sounding[k];
-            sounded[static_cast<size_t>(sounding[k])] = true;
-        }
+        // The lanes the loops run for, and the lane each voice renders in.
         SoundingVoices& inLanes = where == Lanes::first ? lanes.firstLanes : lanes.sounding;
         if (where == Lanes::first)
+        {
             inLanes.setFirstLanes(static_cast<int>(sounding.size()));
+            placeInFirstLanes(lanes, lanes.sounding);
+        }
+        int laneOf[SynthEngine::numVoices] = {};
+        for (const int voice : sounding)
+        {
+            laneOf[voice] = lanes.laneOf[voice];
+            sounded[static_cast<size_t>(voice)] = true;
+        }
 
         engine->refreshSnapshot();
         engine->prepareSampleInputs();
@@ -289,8 +264,6 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
             highPassIn[voice] = filterInput();
         }
 
-        if (where == Lanes::first)
-            moveToFirstLanes(lanes, lanes.sounding);
         renderOscillatorLanes(lanes.oscillators, in.oscillators, engine->waveTable, inLanes);
         for (const int voice : sounding)
             F.signal[laneOf[voice]] = lowPassIn[voice];
@@ -304,11 +277,8 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
                 F.signal[laneOf[voice]] = highPassIn[voice];
             highPassLanes(F, in.filters, inLanes);
         }
-        if (where == Lanes::first)
-            moveToHomeLanes(lanes, lanes.sounding);
-
-        // The lane loops' results and what the voices handed them are in the voices' render
-        // lanes; their state is back in their own lanes.
+        // The lane loops' results, what the voices handed them and their state are in the
+        // voices' render lanes.
         for (const int voice : sounding)
         {
             SynthVoice& v = engine->voices[voice];
@@ -330,8 +300,8 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
                                                  engine->waveTable, fm, master);
                 if (n == 2)
                     fm = r.out[n];
-                ASSERT_TRUE(sameSample(r.out[n], L.out[voice])) << "oscillator " << n + 1;
-                const ref::OscillatorPhases phases = phasesOf(L, voice);
+                ASSERT_TRUE(sameSample(r.out[n], L.out[lane])) << "oscillator " << n + 1;
+                const ref::OscillatorPhases phases = phasesOf(L, lane);
                 const float lanePhases[6] = { phases.phase, phases.pulse, phases.phaseA, phases.pulseA, phases.phaseB, phases.pulseB };
                 const float refPhases[6] = { r.phases[n].phase, r.phases[n].pulse, r.phases[n].phaseA,
                                              r.phases[n].pulseA, r.phases[n].phaseB, r.phases[n].pulseB };
@@ -352,8 +322,8 @@ void LaneReference::run(const LanePatch& patch, const VoiceSchedule& schedule, L
         }
     }
 
-    // The lanes of the voices that never sounded kept their state; those that did hold what the
-    // reference left (their outputs checked above, sample by sample).
+    // The voices that never sounded kept their state, wherever it was moved; those that did hold
+    // what the reference left (their outputs checked above, sample by sample).
     for (int voice = 0; voice < SynthEngine::numVoices; ++voice)
     {
         ReferenceVoice now = laneStateOf(voice);

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
-using kestavon::BiquadLanes;
 using kestavon::SynthEngine;
 namespace param = kestavon::param;
 
@@ -187,31 +185,18 @@ TEST(Render, OutputGuardHoldsTheLimitAndSilencesRunawaySamples)
 
 namespace
 {
-// The plain saw of makeRenderEngine through a full-resonance 24 dB low-pass whose cutoff an LFO
-// (a triangle at the given rate) sweeps over its whole range, at a volume that keeps the
-// resonance below the output limit.
-std::unique_ptr<SynthEngine> makeSweptEngine(float lfoRate)
+using Settings = std::vector<std::pair<param::Index, float>>;
+
+Settings joined(Settings first, const Settings& then)
 {
-    auto engine = makeRenderEngine();
-    const std::pair<param::Index, float> sweep[] = {
-        { param::FILTER_1, 1000 }, { param::FILTER_3, 100 },    { param::FILTER_TYPE, 1 }, { param::MIX_1, 10 },
-        { param::LFO_1, 0 },       { param::LFO_3, lfoRate },   { param::LFODEST_2, 100 }, { param::MOD_AMOUNT, 100 },
-        { param::OUTPUT_2, 12 },
-    };
-    for (const auto& [index, value] : sweep)
-        engine->setParameter(index, value);
-    engine->renderSample();
-    return engine;
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
 }
 
-// The largest history value of voice 0's filter stages.
-float filterHistoryPeak(const SynthEngine& engine)
+void apply(SynthEngine& engine, const Settings& settings)
 {
-    const auto& F = engine.voiceLanes.filters; // voice 0 is lane 0
-    float peak = 0;
-    for (const BiquadLanes* stage : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
-        peak = std::max({ peak, std::abs(stage->y1[0]), std::abs(stage->y2[0]) });
-    return peak;
+    for (const auto& [index, value] : settings)
+        engine.setParameter(index, value);
 }
 
 struct Level
@@ -220,144 +205,111 @@ struct Level
     float peak = 0;
 };
 
-Level renderLevel(SynthEngine& engine, int samples, float* historyPeak = nullptr)
+// The level of the voices' sum, before delay, volume and the output guard.
+Level renderLevel(SynthEngine& engine, int samples)
 {
     double sum = 0;
     Level level;
     for (int i = 0; i < samples; ++i)
     {
         engine.renderSample();
-        sum += static_cast<double>(engine.outputLeft) * engine.outputLeft;
-        level.peak = std::max(level.peak, std::abs(engine.outputLeft));
-        if (historyPeak != nullptr)
-            *historyPeak = std::max(*historyPeak, filterHistoryPeak(engine));
+        sum += static_cast<double>(engine.voiceSum) * engine.voiceSum;
+        level.peak = std::max(level.peak, std::abs(engine.voiceSum));
     }
     level.rmsDb = 10.0 * std::log10(sum / samples);
     return level;
 }
+
+// The plain saw of makeRenderEngine at the given rate, with a patch on top of it.
+std::unique_ptr<SynthEngine> makeEngineAt(float rate, const Settings& patch)
+{
+    auto engine = makeRenderEngine();
+    engine->setSampleRate(rate);
+    apply(*engine, patch);
+    engine->renderSample(); // no voice yet: every smoothed value jumps to its target
+    return engine;
+}
 } // namespace
 
-// A sweep over the cutoff's whole range at an audio rate changes the coefficients far in every
-// sample, which would feed the resonance faster than it dies away: the stage ran away, was
-// cleared and ran away again. It now stays near the level of a slower sweep, and the next
-// ordinary note on the voice starts as on a fresh engine.
-TEST(Render, AnAudioRateFilterSweepStaysNearTheLevelOfASlowerOne)
+// A resonant filter whose cutoff moves fast and far: an LFO at 20 to 880 Hz (ramps, random,
+// square) over most of the cutoff's range, or a filter envelope looping in 1 to 20 ms, at rates
+// from 22.05 to 96 kHz. Moving coefficients add no energy to a stage: from the note start the
+// voice stays within the level the same patch reaches with the movement slowed down (a
+// triangle LFO at 1 Hz, envelope segments of half a second, which sweep the same cutoffs),
+// holds its level over the note, and leaves no more in the filters for the next note on the
+// voice than that level.
+TEST(Render, AFilterMovedFastStaysAtItsOwnLevelFromTheNoteStart)
 {
-    std::map<int, Level> level;
-    for (const int rate : { 20, 400, 880 })
-    {
-        auto engine = makeSweptEngine(static_cast<float>(rate));
-        engine->noteOnPoly(48, 127);
-        float historyPeak = 0;
-        level[rate] = renderLevel(*engine, 44100, &historyPeak);
-        EXPECT_LT(historyPeak, 1000.0f) << rate << " Hz: far below the stage limit, near a static resonance";
-        EXPECT_LT(level[rate].peak, SynthEngine::outputLimit) << rate << " Hz";
-    }
-    EXPECT_NEAR(level[880].rmsDb, level[400].rmsDb, 12.0);
-    for (const int rate : { 400, 880 })
-        EXPECT_LT(level[rate].rmsDb, level[20].rmsDb + 12.0) << rate << " Hz";
-
-    // Once the sweep stops, the voice is back at its ordinary level within a tenth of a second.
-    auto stopped = makeSweptEngine(880);
-    stopped->noteOnPoly(48, 127);
-    renderLevel(*stopped, 44100);
-    stopped->setParameter(param::LFODEST_2, 0);
-    renderLevel(*stopped, 4410);
-    float settled = 0;
-    renderLevel(*stopped, 4410, &settled);
-    EXPECT_LT(settled, 100.0f);
-
-    // The note released during the sweep and the settings put back, the next ordinary note on
-    // the voice sounds as the same note does on a fresh engine.
-    const auto ordinaryNote = [](SynthEngine& engine) {
-        engine.setParameter(param::LFODEST_2, 0);
-        engine.setParameter(param::FILTER_3, 0);
-        engine.noteOnPoly(60, 100);
-        return renderLevel(engine, 4410).peak;
-    };
-    auto swept = makeSweptEngine(880);
-    swept->noteOnPoly(48, 127);
-    renderLevel(*swept, 44100);
-    swept->noteOnPoly(48, 0);
-    renderLevel(*swept, 4410);
-    ASSERT_FALSE(anyVoiceSounding(*swept));
-    auto fresh = makeSweptEngine(880);
-    const float usual = ordinaryNote(*fresh);
-    EXPECT_NEAR(ordinaryNote(*swept), usual, usual * 0.1f);
-}
-
-// A cutoff that glides down and jumps back up in every cycle: the history of the resonance
-// gains energy on the way down (about the ratio of the cutoffs) and keeps most of it on the
-// jump. Where the cycles come faster than the resonance dies away, the stage grew from cycle
-// to cycle until it ran away: a ramp-down LFO into a full-resonance high-pass, a looping
-// filter envelope with a negative amount. Once the stage is seen to be pumped (far above any
-// ordinary level, well below the stage limit) it stays near the level of the same patch with
-// slower cycles, and the slower patch sounds as it always has.
-TEST(Render, ACutoffPumpedDownAgainAndAgainStaysNearTheLevelOfSlowerCycles)
-{
-    using Settings = std::vector<std::pair<param::Index, float>>;
     struct Case
     {
         const char* what;
-        Settings patch, slow, fast;
+        float rate;
+        int key;
+        Settings patch, fast, slow;
     };
-    const Settings looping = { { param::LFODEST_2, 0 },  { param::FILTER_1, 300 }, { param::FILTER_3, 80 },
-                               { param::FILTER_4, -10 }, { param::ENV2LOOP, 1 },   { param::ENV2_3, 0 } };
+    const auto filters = [](float knob, float resonance, bool twoStages, bool highPass) {
+        return Settings { { param::FILTER_1, knob },       { param::FILTER_3, resonance },
+                          { param::FILTER_TYPE, twoStages ? 1.0f : 0.0f }, { param::HP_SWITCH, highPass ? 1.0f : 0.0f },
+                          { param::FILTER_2, 300 },        { param::FILTER_5, resonance } };
+    };
+    const auto lfo = [&filters](int shape, float knob, float resonance, bool twoStages, bool highPass) {
+        return joined(filters(knob, resonance, twoStages, highPass),
+                      { { param::LFO_1, static_cast<float>(shape) }, { param::LFODEST_2, 100 }, { param::MOD_AMOUNT, 100 } });
+    };
+    const auto looping = [&filters](float amount, float knob, float resonance, bool twoStages, bool highPass) {
+        return joined(filters(knob, resonance, twoStages, highPass), { { param::FILTER_4, amount }, { param::FILTER_6, amount },
+                                                                        { param::ENV2LOOP, 1 }, { param::ENV2_3, 0 } });
+    };
+    const auto rate = [](float hz) { return Settings { { param::LFO_3, hz } }; };
+    const Settings slowTriangle = { { param::LFO_1, kestavon::lfoTriangle }, { param::LFO_3, 1 } };
     const auto segments = [](float seconds) {
-        return Settings { { param::ENV2_1, seconds }, { param::ENV2_2, seconds }, { param::ENV2_4, seconds } };
+        return Settings { { param::ENV2_1, seconds }, { param::ENV2_5, 0.001f }, { param::ENV2_2, seconds }, { param::ENV2_4, seconds } };
     };
+    using kestavon::lfoRampDown, kestavon::lfoRampUp, kestavon::lfoSquare, kestavon::lfoRandom;
     const Case cases[] = {
-        { "a ramp-down LFO into a full-resonance high-pass",
-          { { param::FILTER_TYPE, 0 }, { param::FILTER_3, 0 }, { param::FILTER_1, 12000 }, { param::HP_SWITCH, 1 },
-            { param::FILTER_5, 100 }, { param::FILTER_2, 1000 }, { param::LFO_1, 3 } },
-          { { param::LFO_3, 5 } }, { { param::LFO_3, 20 } } },
-        { "a looping filter envelope with a negative amount", looping, segments(0.1f), segments(0.005f) },
+        { "ramp down at 533 Hz, 24 dB, resonance 90, full tracking", 48000, 70,
+          joined(lfo(lfoRampDown, 1000, 90, true, false), { { param::TRACKING, 0 } }), rate(533), slowTriangle },
+        { "ramp up at 880 Hz, 12 dB, resonance 100", 44100, 48, lfo(lfoRampUp, 1000, 100, false, false), rate(880), slowTriangle },
+        { "square at 105 Hz, 24 dB and the high-pass, resonance 100", 96000, 48, lfo(lfoSquare, 1000, 100, true, true),
+          rate(105), slowTriangle },
+        { "random at 200 Hz, 12 dB and the high-pass, resonance 80", 22050, 60, lfo(lfoRandom, 2000, 80, false, true),
+          rate(200), slowTriangle },
+        { "ramp down at 20 Hz, 24 dB and the high-pass at 300 Hz, resonance 100", 48000, 48,
+          lfo(lfoRampDown, 300, 100, true, true), rate(20), slowTriangle },
+        { "a 1 ms loop down, 24 dB, resonance 100", 48000, 48, looping(-10, 3000, 100, true, false), segments(0.001f),
+          segments(0.5f) },
+        { "a 5 ms loop up, 12 dB and the high-pass, resonance 90", 96000, 48, looping(10, 100, 90, false, true),
+          segments(0.005f), segments(0.5f) },
+        { "a 20 ms loop down, 24 dB and the high-pass, resonance 100", 22050, 60, looping(-10, 5000, 100, true, true),
+          segments(0.02f), segments(0.5f) },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Level level[2];
-        for (const bool fast : { false, true })
-        {
-            auto engine = makeSweptEngine(20);
-            for (const auto& settings : { c.patch, fast ? c.fast : c.slow })
-                for (const auto& [index, value] : settings)
-                    engine->setParameter(index, value);
-            engine->noteOnPoly(48, 127);
-            float historyPeak = 0;
-            renderLevel(*engine, 2 * 44100, &historyPeak); // the fast patch is seen to be pumped within this
-            level[fast] = renderLevel(*engine, 44100, &historyPeak);
-            EXPECT_LT(historyPeak, 2 * kestavon::filterNoteStartLimit) << (fast ? "fast" : "slow") << ": no stage clear";
-        }
-        EXPECT_LT(level[1].rmsDb, level[0].rmsDb + 12.0);
-    }
-}
+        const int second = static_cast<int>(c.rate);
+        auto slow = makeEngineAt(c.rate, joined(c.patch, c.slow));
+        slow->noteOnPoly(static_cast<float>(c.key), 127);
+        const float slowPeak = renderLevel(*slow, second).peak;
 
-// Whatever state a voice's filters were left in, beyond any ordinary level (a stage that ran
-// away) or not a number, the next note on the voice starts from a clean filter: it sounds
-// exactly as on an engine whose filters never ran.
-TEST(Render, ANoteAfterABlownUpFilterStateStartsClean)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    for (const float blownUp : { 60000.0f, -30000.0f, nan, inf })
-    {
-        auto blown = makeRenderEngine();
-        auto fresh = makeRenderEngine();
-        auto& F = blown->voiceLanes.filters; // voice 0, the voice the next note takes, is lane 0
-        for (BiquadLanes* stage : { &F.lowPassState, &F.lowPassStage2, &F.highPassState })
-        {
-            stage->y1[0] = blownUp;
-            stage->y2[0] = -blownUp;
-            stage->x1[0] = 0.5f;
-        }
-        blown->noteOnPoly(60, 100);
-        fresh->noteOnPoly(60, 100);
-        for (int i = 0; i < 4410; ++i)
-        {
-            blown->renderSample();
-            fresh->renderSample();
-            ASSERT_EQ(blown->outputLeft, fresh->outputLeft) << blownUp << ", sample " << i;
-        }
+        auto fast = makeEngineAt(c.rate, joined(c.patch, c.fast));
+        fast->noteOnPoly(static_cast<float>(c.key), 127);
+        const Level first = renderLevel(*fast, second / 2), last = renderLevel(*fast, second / 2);
+        EXPECT_LT(std::max(first.peak, last.peak), 2 * slowPeak) << "the same patch moved slowly peaks at " << slowPeak;
+        EXPECT_NEAR(last.rmsDb, first.rmsDb, 3.0) << "the level holds";
+
+        // The note released and the movement stopped, the next note on the voice starts as on
+        // a fresh engine, or where the resonance rang loud, no louder than it did.
+        const auto nextNotePeak = [&c](SynthEngine& engine) {
+            apply(engine, { { param::LFODEST_2, 0 }, { param::FILTER_4, 0 }, { param::FILTER_6, 0 }, { param::ENV2LOOP, 0 } });
+            engine.noteOnPoly(static_cast<float>(c.key), 100);
+            return renderLevel(engine, static_cast<int>(c.rate) / 10).peak;
+        };
+        fast->noteOnPoly(static_cast<float>(c.key), 0);
+        renderLevel(*fast, second / 10);
+        ASSERT_FALSE(anyVoiceSounding(*fast));
+        auto fresh = makeEngineAt(c.rate, joined(c.patch, c.fast));
+        const float next = nextNotePeak(*fast), onFresh = nextNotePeak(*fresh);
+        EXPECT_LT(next, 2 * std::max(onFresh, slowPeak)) << "on a fresh engine " << onFresh;
     }
 }
 
