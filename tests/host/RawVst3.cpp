@@ -41,22 +41,46 @@ Interface* queried(Steinberg::FUnknown* from, const Steinberg::TUID iid)
 // same process may share it).
 Steinberg::IPluginFactory& factoryOf(const juce::File& bundle)
 {
-    static Steinberg::IPluginFactory* factory = [&bundle] {
-        const auto library = bundle.getChildFile("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
-        void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
-        using Entry = bool (*)(void*);
-        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || !entry(handle))
-            throw std::runtime_error("the module has no usable entry points");
-        return getFactory();
-    }();
-    return *factory;
+    static Module* const module = new Module(bundle);
+    return module->factory();
 }
 } // namespace
+
+Module::Module(const juce::File& bundle) : path(libraryOf(bundle).getFullPathName().toStdString())
+{
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+    using Entry = bool (*)(void*);
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry"));
+    moduleExit = reinterpret_cast<Exit>(dlsym(handle, "ModuleExit"));
+    const auto getFactory = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
+    if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr || !entry(handle))
+    {
+        dlclose(handle);
+        throw std::runtime_error("the module has no usable entry points");
+    }
+    pluginFactory = getFactory();
+    if (pluginFactory == nullptr)
+    {
+        moduleExit();
+        dlclose(handle);
+        throw std::runtime_error("the module made no factory");
+    }
+}
+
+Module::~Module()
+{
+    pluginFactory->release();
+    moduleExit();
+    dlclose(handle);
+}
+
+juce::File Module::libraryOf(const juce::File& bundle)
+{
+    return bundle.getChildFile("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
+}
 
 void EventList::noteOn(int32 offset, Steinberg::int16 pitch, float velocity)
 {
@@ -301,8 +325,12 @@ tresult RelayPoint::queryInterface(const Steinberg::TUID iid, void** object)
 }
 
 Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock, Connection connection)
+    : Plugin(factoryOf(bundle), rate, maxBlock, connection)
 {
-    auto& factory = factoryOf(bundle);
+}
+
+Plugin::Plugin(Steinberg::IPluginFactory& factory, double rate, int32 maxBlock, Connection connection)
+{
     for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
     {
         Steinberg::PClassInfo info;

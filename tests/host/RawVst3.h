@@ -157,6 +157,29 @@ struct RelayPoint final : Uncounted<vst::IConnectionPoint>
     tresult PLUGIN_API notify(vst::IMessage* message) override { return peer->notify(message); }
 };
 
+// The bundle's module loaded as a host loads it (dlopen, ModuleEntry, GetPluginFactory) and, when
+// this goes, closed as a host closes it (the factory released, ModuleExit, dlclose).
+class Module
+{
+public:
+    explicit Module(const juce::File& bundle);
+    ~Module();
+
+    Steinberg::IPluginFactory& factory() const { return *pluginFactory; }
+    // The shared object inside a bundle.
+    static juce::File libraryOf(const juce::File& bundle);
+
+    const std::string path;
+
+    JUCE_DECLARE_NON_COPYABLE(Module)
+
+private:
+    using Exit = bool (*)();
+    void* handle = nullptr;
+    Exit moduleExit = nullptr;
+    Steinberg::IPluginFactory* pluginFactory = nullptr;
+};
+
 // One instance of the plug-in from the bundle, set up as a host does: component and controller
 // initialised and connected, the stereo output and the event input activated, processing set
 // up for 32-bit samples at `rate` with at most `maxBlock` samples, active and processing.
@@ -164,6 +187,9 @@ class Plugin
 {
 public:
     Plugin(const juce::File& bundle, double rate = 48000.0, int32 maxBlock = 512,
+           Connection connection = Connection::direct);
+    // An instance from a factory the caller holds (its module stays loaded while it lives).
+    Plugin(Steinberg::IPluginFactory& factory, double rate = 48000.0, int32 maxBlock = 512,
            Connection connection = Connection::direct);
     ~Plugin();
 
