@@ -420,3 +420,69 @@ kestavon_write_juce_copy("${kestavon_core_copies}/juce_core.mm" "${kestavon_core
 list(TRANSFORM kestavon_core_sources REPLACE "^.*/juce_core\\.cpp$" "${kestavon_core_copies}/juce_core.cpp")
 list(TRANSFORM kestavon_core_sources REPLACE "^.*/juce_core\\.mm$" "${kestavon_core_copies}/juce_core.mm")
 set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${kestavon_core_sources}")
+
+#===================================================================================================
+# Why: JUCE 7.0.5's X11 windows name atoms that a display may lack in requests to it: WM_PROTOCOLS
+# when a window is made, WM_STATE on every move or resize, _NET_WM_WINDOW_TYPE beside a KDE hint.
+# JUCE looks these up only if they exist, and a display where no window manager or toolkit has
+# made them (one without a window manager, as on a headless test or render machine) answers each
+# such request with an X error. JUCE installs its own, lenient, X error handler in its own
+# applications only: a plug-in lives with the host's, and where that is Xlib's default (a host that
+# draws through XCB, or a bare one) the error ends the host's process the moment the editor
+# opens. Each of these uses now checks for the atom, as JUCE's other uses of such atoms do. Every
+# target that compiles juce_gui_basics on Linux compiles a copy of its unity file that takes the
+# corrected juce_linux_XWindowSystem.cpp; Apple builds (juce_gui_basics.mm) have no X11.
+
+get_target_property(kestavon_gui_sources juce_gui_basics INTERFACE_SOURCES)
+set(kestavon_gui_unity "${kestavon_gui_sources}")
+list(FILTER kestavon_gui_unity INCLUDE REGEX "/juce_gui_basics\\.cpp$")
+if(kestavon_gui_unity)
+    get_filename_component(kestavon_gui_dir "${kestavon_gui_unity}" DIRECTORY)
+    set(kestavon_gui_copies "${CMAKE_BINARY_DIR}/juce_gui_basics_x11")
+
+    kestavon_read_juce_source(kestavon_x11 "${kestavon_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp")
+
+    kestavon_patch_juce(kestavon_x11 "window manager protocols a display lacks" 1
+[==[    // Set window manager protocols
+    xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);
+]==]
+[==[    // Set window manager protocols, where the display has them: a request that names an atom the
+    // display lacks is an X error, and under Xlib's default handler the process ends.
+    if (atoms.protocols != None)
+        xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);
+]==])
+
+    kestavon_patch_juce(kestavon_x11 "a window state a display lacks" 1
+[==[    XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowSystemUtilities::GetXProperty prop (display, windowH, atoms.state, 0, 64, false, atoms.state);
+]==]
+[==[    // Without WM_STATE on the display, no window manager has made any window iconic.
+    if (atoms.state == None)
+        return false;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowSystemUtilities::GetXProperty prop (display, windowH, atoms.state, 0, 64, false, atoms.state);
+]==])
+
+    kestavon_patch_juce(kestavon_x11 "a window type a display lacks" 1
+[==[    hints = XWindowSystemUtilities::Atoms::getIfExists (display, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+
+    if (hints != None)
+]==]
+[==[    hints = XWindowSystemUtilities::Atoms::getIfExists (display, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+
+    if (hints != None && atoms.windowType != None)
+]==])
+
+    # The unity file's copy includes the module's files from the module's folder, except this one.
+    kestavon_read_juce_source(kestavon_gui "${kestavon_gui_unity}")
+    string(REGEX REPLACE "(\n[ \t]*#[ \t]*include[ \t]+\")" "\\1${kestavon_gui_dir}/" kestavon_gui_text "${kestavon_gui_text}")
+    kestavon_patch_juce(kestavon_gui "the corrected X11 windows" 1
+"#include \"${kestavon_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp\"\n"
+"#include \"${kestavon_gui_copies}/juce_linux_XWindowSystem.cpp\"\n")
+
+    kestavon_write_juce_copy("${kestavon_gui_copies}/juce_linux_XWindowSystem.cpp" "${kestavon_x11_text}")
+    kestavon_write_juce_copy("${kestavon_gui_copies}/juce_gui_basics.cpp" "${kestavon_gui_text}")
+    list(TRANSFORM kestavon_gui_sources REPLACE "^.*/juce_gui_basics\\.cpp$" "${kestavon_gui_copies}/juce_gui_basics.cpp")
+    set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${kestavon_gui_sources}")
+endif()

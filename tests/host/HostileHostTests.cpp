@@ -394,10 +394,12 @@ TEST(HostileHost, DisplayScalesNoDisplayHasAreRefused)
     view->release();
 }
 
-// The editor attached to a host window (needs a display: skipped without one; under a bare Xvfb
-// create JUCE's window atoms first, see the build notes). A size the host sets without asking
-// checkSizeConstraint first is brought within the editor's limits (100000 pixels square crashed
-// painting, the largest hung), and a refused display scale leaves the window as it was.
+// The editor attached to a host window (needs an X display, which scripts/test.sh provides; skipped
+// without one). The window is a bare one on a display that may have no window manager, as a
+// virtual display has not: nothing has made the window manager's atoms there, and a request
+// naming one ended the whole process. A size the host sets without asking checkSizeConstraint
+// first is brought within the editor's limits (100000 pixels square crashed painting, the largest
+// hung), and a refused display scale leaves the window as it was.
 TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
 {
     if (std::getenv("DISPLAY") == nullptr)
