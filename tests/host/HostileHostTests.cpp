@@ -409,8 +409,10 @@ TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
         GTEST_SKIP() << "no X display to attach to";
 
     auto plugin = makePlugin();
+    HostFrame frame;
     auto* view = plugin->controller->createView(vst::ViewType::kEditor);
     ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultTrue);
     ASSERT_EQ(view->attached(parent.handle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultTrue);
     Steinberg::FUnknownPtr<Steinberg::IPlugViewContentScaleSupport> scaling(view);
     ASSERT_TRUE(scaling);
@@ -428,8 +430,9 @@ TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
     EXPECT_EQ(sizeAfter({ -2147483647, -2147483647, 2147483647, 2147483647 }), largest);
     EXPECT_EQ(sizeAfter({ 0, 0, -5, -5 }), smallest);
     EXPECT_EQ(sizeAfter({ 100, 100, 100, 100 }), smallest);
-    juce::Thread::sleep(300); // the window paints at its size
+    frame.runFor(std::chrono::milliseconds(300)); // the window paints at its size
     EXPECT_EQ(view->removed(), Steinberg::kResultTrue);
+    view->setFrame(nullptr);
     view->release();
 }
 

@@ -11,9 +11,8 @@
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 using namespace kestavon::host;
 using namespace kestavon::host::raw;
@@ -23,7 +22,7 @@ namespace
 
 struct ElfSymbol
 {
-    std::string name;
+    std::string_view name; // inside the file's bytes
     unsigned char binding = 0;
     bool defined = false;
 };
@@ -64,7 +63,7 @@ std::vector<ElfSymbol> symbolTable(const std::vector<char>& file, Elf64_Word typ
             if (symbol.st_name >= names.sh_size)
                 continue;
             const char* name = file.data() + names.sh_offset + symbol.st_name;
-            symbols.push_back({ std::string(name, strnlen(name, names.sh_size - symbol.st_name)),
+            symbols.push_back({ std::string_view(name, strnlen(name, names.sh_size - symbol.st_name)),
                                 static_cast<unsigned char>(ELF64_ST_BIND(symbol.st_info)), symbol.st_shndx != SHN_UNDEF });
         }
     }
@@ -156,21 +155,22 @@ public:
 TEST(Module, ExportsOnlyItsEntryPointsAndNothingUnique)
 {
     std::ifstream in(libraryPath(), std::ios::binary);
-    const std::vector<char> file { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    std::vector<char> file(std::filesystem::file_size(libraryPath()));
+    ASSERT_TRUE(in.read(file.data(), static_cast<std::streamsize>(file.size()))) << "cannot read " << libraryPath();
 
     const auto dynamic = symbolTable(file, SHT_DYNSYM);
     ASSERT_FALSE(dynamic.empty()) << "no dynamic symbol table in " << libraryPath();
     std::set<std::string> exported;
     for (const auto& symbol : dynamic)
         if (symbol.defined && symbol.binding != STB_LOCAL)
-            exported.insert(symbol.name);
+            exported.emplace(symbol.name);
     EXPECT_EQ(exported, (std::set<std::string> { "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
 
     std::set<std::string> unique;
     for (const auto type : { SHT_DYNSYM, SHT_SYMTAB })
         for (const auto& symbol : symbolTable(file, type))
             if (symbol.binding == STB_GNU_UNIQUE)
-                unique.insert(symbol.name);
+                unique.emplace(symbol.name);
     EXPECT_EQ(unique, std::set<std::string> {});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <stdexcept>
 
 namespace kestavon::host::raw
@@ -317,6 +318,78 @@ tresult HostContext::createInstance(Steinberg::TUID cid, Steinberg::TUID iid, vo
     }
     *object = static_cast<vst::IMessage*>(new HostMessage);
     return Steinberg::kResultOk;
+}
+
+tresult HostFrame::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    if (sameIid(iid, Steinberg::Linux::IRunLoop_iid))
+        return answer<Steinberg::Linux::IRunLoop>(iid, Steinberg::Linux::IRunLoop_iid, this, object);
+    return answer<Steinberg::IPlugFrame>(iid, Steinberg::IPlugFrame_iid, this, object);
+}
+
+tresult HostFrame::resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize)
+{
+    // The host's window takes the size asked for, and the view hears of it.
+    return view != nullptr && newSize != nullptr ? view->onSize(newSize) : Steinberg::kInvalidArgument;
+}
+
+tresult HostFrame::registerEventHandler(Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd)
+{
+    handlers.emplace_back(handler, fd);
+    return Steinberg::kResultTrue;
+}
+
+tresult HostFrame::unregisterEventHandler(Steinberg::Linux::IEventHandler* handler)
+{
+    handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [handler](const auto& h) { return h.first == handler; }),
+                   handlers.end());
+    return Steinberg::kResultTrue;
+}
+
+tresult HostFrame::registerTimer(Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds)
+{
+    const std::chrono::milliseconds interval(std::max<Steinberg::Linux::TimerInterval>(milliseconds, 1));
+    timers.push_back({ handler, interval, std::chrono::steady_clock::now() + interval });
+    return Steinberg::kResultTrue;
+}
+
+tresult HostFrame::unregisterTimer(Steinberg::Linux::ITimerHandler* handler)
+{
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [handler](const Timer& t) { return t.handler == handler; }),
+                 timers.end());
+    return Steinberg::kResultTrue;
+}
+
+void HostFrame::runFor(std::chrono::milliseconds duration)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end)
+    {
+        // A callback may change the registrations: each round works on the ones it started with,
+        // and calls only those still registered.
+        const auto registered = handlers;
+        std::vector<pollfd> descriptors;
+        for (const auto& [handler, fd] : registered)
+            descriptors.push_back({ fd, POLLIN, 0 });
+        poll(descriptors.data(), descriptors.size(), 5);
+        for (size_t i = 0; i < descriptors.size(); ++i)
+            if ((descriptors[i].revents & POLLIN) != 0
+                && std::find(handlers.begin(), handlers.end(), registered[i]) != handlers.end())
+                registered[i].first->onFDIsSet(registered[i].second);
+
+        const auto now = Clock::now();
+        const auto due = timers;
+        for (const auto& timer : due)
+            if (timer.due <= now)
+                for (auto& t : timers)
+                    if (t.handler == timer.handler)
+                    {
+                        t.due = now + t.interval;
+                        t.handler->onTimer();
+                        break;
+                    }
+    }
 }
 
 tresult RelayPoint::queryInterface(const Steinberg::TUID iid, void** object)

@@ -22,6 +22,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -136,6 +137,37 @@ struct HostContext final : Uncounted<vst::IHostApplication>
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
     tresult PLUGIN_API getName(vst::String128 name) override;
     tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** object) override;
+};
+
+// The frame a Linux host gives an editor it shows: it grants the editor's size requests and runs
+// the editor's events in the host's own loop, on the thread that calls runFor (the host's UI
+// thread, which becomes the plug-in's message thread).
+class HostFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+    tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    // Runs the loop for a while: each handler whose descriptor has input, each timer when due.
+    void runFor(std::chrono::milliseconds duration);
+
+private:
+    struct Timer
+    {
+        Steinberg::Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
 };
 
 // How the host joins component and controller: directly, or through connection points of its
