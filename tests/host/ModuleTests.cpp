@@ -86,8 +86,8 @@ bool isMapped(const std::string& path)
     return false;
 }
 
-// What a host does with a loaded module: an instance that plays a note, with its editor opened
-// and closed.
+// What a host does with a loaded module: an instance that plays a note, and its editor made and
+// closed again.
 void use(Steinberg::IPluginFactory& factory)
 {
     Plugin plugin(factory);
