@@ -27,19 +27,19 @@ juce::String AboutScreen::getVersionText()
     return juce::String("V.") + JucePlugin_VersionString + getArchitectureSuffix();
 }
 
-juce::StringArray AboutScreen::getInformationLines()
+juce::StringArray AboutScreen::getInformationLines(int year)
 {
-    const auto year = juce::String(juce::Time::getCurrentTime().getYear());
     // Short enough to fit beside the badge and between the screws at the theme font's width.
     return {
         "Designed by Dovrin",
-        juce::String::fromUTF8("\xc2\xa9 ") + year + " Dovrin, LLC",
+        juce::String::fromUTF8("\xc2\xa9 ") + juce::String(year) + " Dovrin, LLC",
         "All rights reserved.",
     };
 }
 
 AboutScreen::AboutScreen()
-    : openPage([](const juce::URL& page) { page.launchInDefaultBrowser(); })
+    : openPage([](const juce::URL& page) { page.launchInDefaultBrowser(); }),
+      currentYear([] { return juce::Time::getCurrentTime().getYear(); })
 {
     theme = ColourTheme::getInstance();
     themeFont = getThemeFont();
@@ -122,7 +122,7 @@ void AboutScreen::paint(juce::Graphics& g)
     dotImage = embeddedImage(BinaryData::dovrin_dot_01_png, BinaryData::dovrin_dot_01_pngSize);
 
     g.setFont(themeFont.withHeight(19.2f * b));
-    const auto lines = getInformationLines();
+    const auto lines = getInformationLines(currentYear());
     g.drawText(getVersionText(), juce::Rectangle<float>((w - 344 * b) / 2, 408 * b, 344 * b, 50 * b),
                juce::Justification::centredTop, true);
     g.drawText(lines[0], juce::Rectangle<float>((w - 344 * b) / 2, 432 * b, 344 * b, 50 * b),

@@ -34,9 +34,14 @@ public:
     static juce::String getMakerAddress();
     static juce::URL getMakerPage();
 
-    // The texts the screen draws, in drawing order: version, credit, two lines of maker text.
+    // The texts the screen draws, in drawing order: version, credit, two lines of maker text (the
+    // first of them with the year).
     static juce::String getVersionText();
-    static juce::StringArray getInformationLines();
+    static juce::StringArray getInformationLines(int year = juce::Time::getCurrentTime().getYear());
+
+    // Where the screen reads the year it shows; the default reads the system clock at each paint.
+    using YearSource = std::function<int()>;
+    void setYearSource(YearSource source) { currentYear = std::move(source); }
 
 private:
     juce::Image makerLogoImage, badgeImage, dotImage;
@@ -46,6 +51,7 @@ private:
     juce::Font themeFont;
     juce::Colour backgroundColour, panelColourA;
     PageOpener openPage;
+    YearSource currentYear;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutScreen)
 };

@@ -74,7 +74,7 @@ void SynthEngine::prepareSampleInputs() noexcept
     sources.glideNoteCount = glideNoteCount;
     sources.activeVoiceLimit = activeVoiceLimit;
     // The same bits give the same inputs.
-    sampleInputsReused = sampleInputsCurrent && std::memcmp(&sources, &sampleInputSources, sizeof sources) == 0;
+    sampleInputsReused = reuseSampleInputs && sampleInputsCurrent && std::memcmp(&sources, &sampleInputSources, sizeof sources) == 0;
     if (sampleInputsReused)
     {
         effectiveModAmount = in.effectiveModAmount;

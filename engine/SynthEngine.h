@@ -124,6 +124,10 @@ public:
     // width, volume and the output guard.
     void renderSample() noexcept;
 
+    // Off, every sample works its voices' inputs out afresh and runs the smoothing, even when
+    // nothing they are built from has changed: the reference that the reuse is checked against.
+    bool reuseSampleInputs = true;
+
     // Works out sampleInputs for the voices of this sample from the snapshot, the rate and the
     // smoothed and controller values; afresh only when one of them has changed since it last
     // did, which while notes hold and no knob moves is seldom.

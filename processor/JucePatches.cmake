@@ -45,6 +45,36 @@ function(kestavon_write_juce_copy path text)
     endif()
 endfunction()
 
+# The folder of a JUCE module, into <out>.
+function(kestavon_juce_module_dir out module)
+    get_target_property(modules ${module} INTERFACE_JUCE_MODULE_PATH)
+    set(${out} "${modules}/${module}" PARENT_SCOPE)
+endfunction()
+
+# Has every target that compiles `module` compile a copy of its unity file instead, which includes
+# each file named after `copies` (paths inside the module's folder) from `copies`, where its
+# corrected copy is written under its own name; all other includes still resolve from the
+# module's folder. Apple builds compile the module's .mm, which only includes the .cpp.
+function(kestavon_compile_juce_module_with_copies module copies)
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    if(NOT sources MATCHES "/${module}\\.(cpp|mm)(;|$)")
+        message(FATAL_ERROR "${module} is not compiled from its unity file as in JUCE 7.0.5: ${sources}")
+    endif()
+    kestavon_juce_module_dir(dir ${module})
+    kestavon_read_juce_source(unity "${dir}/${module}.cpp")
+    string(REGEX REPLACE "(\n[ \t]*#[ \t]*include[ \t]+\")" "\\1${dir}/" unity_text "${unity_text}")
+    foreach(corrected IN LISTS ARGN)
+        get_filename_component(name "${corrected}" NAME)
+        kestavon_patch_juce(unity "the corrected ${name}" 1
+            "#include \"${dir}/${corrected}\"\n" "#include \"${copies}/${name}\"\n")
+    endforeach()
+    kestavon_write_juce_copy("${copies}/${module}.cpp" "${unity_text}")
+    kestavon_write_juce_copy("${copies}/${module}.mm" "#include \"${copies}/${module}.cpp\"\n")
+    list(TRANSFORM sources REPLACE "^.*/${module}\\.cpp$" "${copies}/${module}.cpp")
+    list(TRANSFORM sources REPLACE "^.*/${module}\\.mm$" "${copies}/${module}.mm")
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
+
 #===================================================================================================
 # Why: JUCE 7.0.5's VST3 client lets a host crash the plug-in with a forged state trailer (JUCE's
 # current sources too), a block longer than the prepared size, process calls that name buffers or
@@ -420,3 +450,76 @@ kestavon_write_juce_copy("${kestavon_core_copies}/juce_core.mm" "${kestavon_core
 list(TRANSFORM kestavon_core_sources REPLACE "^.*/juce_core\\.cpp$" "${kestavon_core_copies}/juce_core.cpp")
 list(TRANSFORM kestavon_core_sources REPLACE "^.*/juce_core\\.mm$" "${kestavon_core_copies}/juce_core.mm")
 set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${kestavon_core_sources}")
+
+#===================================================================================================
+# Why: JUCE 7.0.5's X11 windows name atoms that a display may lack in requests to it: WM_PROTOCOLS
+# when a window is made, WM_STATE on every move or resize, _NET_WM_WINDOW_TYPE beside a KDE hint.
+# JUCE looks these up only if they exist, and a display where no window manager or toolkit has
+# made them (one without a window manager, as on a headless test or render machine) answers each
+# such request with an X error. JUCE installs its own, lenient, X error handler in its own
+# applications only: a plug-in lives with the host's, and where that is Xlib's default (a host that
+# draws through XCB, or a bare one) the error ends the host's process the moment the editor
+# opens. Each of these uses now checks for the atom, as JUCE's other uses of such atoms do.
+
+kestavon_juce_module_dir(kestavon_gui_dir juce_gui_basics)
+kestavon_read_juce_source(kestavon_x11 "${kestavon_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp")
+
+kestavon_patch_juce(kestavon_x11 "window manager protocols a display lacks" 1
+[==[    // Set window manager protocols
+    xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);
+]==]
+[==[    // Set window manager protocols, where the display has them: a request that names an atom the
+    // display lacks is an X error, and under Xlib's default handler the process ends.
+    if (atoms.protocols != None)
+        xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);
+]==])
+
+kestavon_patch_juce(kestavon_x11 "a window state a display lacks" 1
+[==[    XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowSystemUtilities::GetXProperty prop (display, windowH, atoms.state, 0, 64, false, atoms.state);
+]==]
+[==[    // Without WM_STATE on the display, no window manager has made any window iconic.
+    if (atoms.state == None)
+        return false;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowSystemUtilities::GetXProperty prop (display, windowH, atoms.state, 0, 64, false, atoms.state);
+]==])
+
+kestavon_patch_juce(kestavon_x11 "a window type a display lacks" 1
+[==[    hints = XWindowSystemUtilities::Atoms::getIfExists (display, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+
+    if (hints != None)
+]==]
+[==[    hints = XWindowSystemUtilities::Atoms::getIfExists (display, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+
+    if (hints != None && atoms.windowType != None)
+]==])
+
+set(kestavon_gui_copies "${CMAKE_BINARY_DIR}/juce_gui_basics_x11")
+kestavon_write_juce_copy("${kestavon_gui_copies}/juce_linux_XWindowSystem.cpp" "${kestavon_x11_text}")
+kestavon_compile_juce_module_with_copies(juce_gui_basics "${kestavon_gui_copies}" native/x11/juce_linux_XWindowSystem.cpp)
+
+#===================================================================================================
+# Why: JUCE 7.0.5's image cache lets its purge timer run until the timer's own destructor, after
+# the cache's images and lock are gone. The Linux VST3 client shuts JUCE down on the host's thread
+# once the host removes the last instance, and after an editor was open that is no longer JUCE's
+# message thread: JUCE's debug build stops there (a running timer destroyed off the message
+# thread), and a purge due at that moment would run on a cache half destroyed. The cache now stops
+# its timer first.
+
+kestavon_juce_module_dir(kestavon_graphics_dir juce_graphics)
+kestavon_read_juce_source(kestavon_image_cache "${kestavon_graphics_dir}/images/juce_ImageCache.cpp")
+kestavon_patch_juce(kestavon_image_cache "a purge timer that outlives the cache" 1
+[==[    ~Pimpl() override { clearSingletonInstance(); }
+]==]
+[==[    ~Pimpl() override
+    {
+        stopTimer(); // before the images and the lock go
+        clearSingletonInstance();
+    }
+]==])
+
+set(kestavon_graphics_copies "${CMAKE_BINARY_DIR}/juce_graphics_cache")
+kestavon_write_juce_copy("${kestavon_graphics_copies}/juce_ImageCache.cpp" "${kestavon_image_cache_text}")
+kestavon_compile_juce_module_with_copies(juce_graphics "${kestavon_graphics_copies}" images/juce_ImageCache.cpp)

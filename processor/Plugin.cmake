@@ -31,6 +31,15 @@ juce_add_plugin(Kestavon
     FORMATS ${KESTAVON_FORMATS})
 
 juce_generate_juce_header(Kestavon)
+
+# The VST3 module offers the host's process its entry points only: whatever else it holds (the
+# standard library's template code among it, which keeps default visibility) stays local, so that
+# nothing of one build binds to another build of the plug-in loaded beside it.
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+    set(kestavonVst3Exports ${CMAKE_CURRENT_LIST_DIR}/Vst3Exports.map)
+    target_link_options(Kestavon_VST3 PRIVATE "LINKER:--version-script=${kestavonVst3Exports}")
+    set_property(TARGET Kestavon_VST3 APPEND PROPERTY LINK_DEPENDS ${kestavonVst3Exports})
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
 
 target_sources(Kestavon PRIVATE

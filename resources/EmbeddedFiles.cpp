@@ -1,7 +1,8 @@
 // Pulls every resource file into read-only data by an assembler .incbin. The symbols carry the
 // mangled names of the BinaryData arrays declared in BinaryData.h, so C++ code sees ordinary
 // extern arrays. Each file starts on a 16-byte boundary (the wave-table sets are read as
-// floats) and is followed by one zero byte that is not counted in its size.
+// floats) and is followed by one zero byte that is not counted in its size. Like every symbol
+// of ours, they stay inside the module that links them.
 //
 // The build only compiles this file for ELF and Mach-O targets; every other toolchain gets the
 // same arrays as generated C++ sources (tools/embed).
@@ -11,6 +12,7 @@
  #define KESTAVON_EMBED(symbol, path, size)           \
     __asm__ (".pushsection .rodata,\"a\"\n"          \
              ".globl " symbol "\n"                   \
+             ".hidden " symbol "\n"                  \
              ".type " symbol ", @object\n"           \
              ".size " symbol ", " #size "\n"         \
              ".balign 16\n" symbol ":\n"             \
@@ -24,6 +26,7 @@
  #define KESTAVON_EMBED(symbol, path, size)           \
     __asm__ (".pushsection __TEXT,__const\n"         \
              ".globl _" symbol "\n"                  \
+             ".private_extern _" symbol "\n"         \
              ".p2align 4\n_" symbol ":\n"            \
              ".incbin \"" path "\"\n"                \
              ".byte 0\n"                             \

@@ -970,25 +970,45 @@ TEST(EditorOverlays, HeaderButtonsOpenTheirOverlaysOverTheWholeWindow)
 
 //==============================================================================
 
-// The whole window at both ends of its size range, and with an overlay and a dialog open over it,
-// as the reference pictures show it.
-TEST(EditorSnapshots, WholeWindowAtBothSizes)
+// The whole window at both ends of its size range and between them, with a long preset name in
+// the header, and with each overlay and a dialog open over it, as the reference pictures show it.
+// The processor is prepared, so that the oscilloscope draws its trace and both marker lines (the
+// trigger level raised off the silent trace).
+TEST(EditorSnapshots, WholeWindowAtThreeSizesWithEachOverlay)
 {
     const TemporaryPresetRoot emptyPresetFolder; // no preset another test left behind shows up
+    const auto withLongPresetName = [](float width) {
+        auto processor = processorWithWidth(width);
+        processor->setPresetName("Evolving Strings with Slow Filter Sweep and Tape Echo");
+        processor->setPresetType(kestavon::presetKind::user);
+        setParameter(*processor, "TRIGGER_LEVEL", 4.0f);
+        processor->prepareToPlay(48000.0, 512);
+        return processor;
+    };
     editortest::PictureSheet sheet("editor-window");
-    for (const int width : { 528, 1056 })
+    for (const int width : { 528, 750, 1056 })
     {
-        OpenEditor window(processorWithWidth(static_cast<float>(width)));
+        OpenEditor window(withLongPresetName(static_cast<float>(width)));
         sheet.add(*window, "editor-" + juce::String(width));
     }
 
-    OpenEditor window(processorWithWidth(1056.0f));
+    OpenEditor window(withLongPresetName(1056.0f));
     editortest::clickButton(window->settingsButton);
     sheet.add(*window, "editor-1056-settings");
     window.close();
     window.open();
     editortest::clickButton(window->presetButton);
     sheet.add(*window, "editor-1056-load");
+    window.close();
+    window.open();
+    editortest::clickButton(window->aboutButton);
+    AboutScreen* about = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* screen = dynamic_cast<AboutScreen*>(child))
+            about = screen;
+    ASSERT_NE(about, nullptr);
+    about->setYearSource([] { return 2024; }); // the picture stays the same year after year
+    sheet.add(*window, "editor-1056-about");
 
     sheet.expectMatchesReference();
 }

@@ -18,11 +18,11 @@
 // cannot pass unnoticed. Set KESTAVON_UPDATE_REFERENCE_PICTURES=1 to write new reference sheets
 // after a change of look that is meant, and look at them before committing them.
 //
-// The sheet holds each picture at half its size (each 2 x 2 block of pixels averaged), four to a
-// row: small files, in which a moved control, a changed text or a changed colour still moves
-// pixels by far more than the tolerance. The tolerance takes up only the last bits of rounding
-// that another compiler's floating point can give the anti-aliased edges. Every glyph must be in
-// the theme's embedded typeface, so that no font of the machine can reach the pictures.
+// The sheet holds each picture at its full size, four to a row: a picture made smaller averages
+// a one-pixel line or a text moved by a pixel into its neighbours, below the tolerance. The
+// tolerance takes up only the last bits of rounding that another compiler's floating point can
+// give the anti-aliased edges. Every glyph must be in the theme's embedded typeface, so that no
+// font of the machine can reach the pictures.
 namespace editortest
 {
 
@@ -49,7 +49,7 @@ public:
         // Over black, as a window frame shows what the component leaves see-through.
         juce::Image opaque(juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
         juce::Graphics(opaque).drawImageAt(picture, 0, 0);
-        tiles.push_back({ pictureName, halfSize(opaque) });
+        tiles.push_back({ pictureName, opaque });
     }
 
     void expectMatchesReference() const
@@ -106,26 +106,6 @@ private:
         juce::String name;
         juce::Image picture;
     };
-
-    static juce::Image halfSize(const juce::Image& picture)
-    {
-        juce::Image half(juce::Image::RGB, std::max(1, picture.getWidth() / 2), std::max(1, picture.getHeight() / 2), true);
-        for (int y = 0; y < picture.getHeight() / 2; ++y)
-            for (int x = 0; x < picture.getWidth() / 2; ++x)
-            {
-                int sum[3] = {};
-                for (const auto& [dx, dy] : { std::pair { 0, 0 }, std::pair { 1, 0 }, std::pair { 0, 1 }, std::pair { 1, 1 } })
-                {
-                    const auto c = picture.getPixelAt(2 * x + dx, 2 * y + dy);
-                    sum[0] += c.getRed();
-                    sum[1] += c.getGreen();
-                    sum[2] += c.getBlue();
-                }
-                const auto average = [&sum](int i) { return static_cast<juce::uint8>((sum[i] + 2) / 4); };
-                half.setPixelAt(x, y, juce::Colour(average(0), average(1), average(2)));
-            }
-        return half;
-    }
 
     juce::Rectangle<int> cell() const
     {

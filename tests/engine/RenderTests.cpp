@@ -340,9 +340,7 @@ TEST(Render, TheDelayTailOutlivesTheVoices)
 // skips the smoothing, and within a block it takes the voices of the sample before that still
 // sound. Whatever a sample is built from changes, alone, between blocks, with everything else
 // settled: the sound follows it exactly as from an engine that works everything out afresh
-// every sample, in blocks of one. That engine is made to by a zero that changes sign every
-// sample, in the smoothed shape modulation amount: an input, but one that multiplies only
-// zeros here (no LFO on the shapes).
+// every sample, in blocks of one, with the reuse switched off.
 TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
 {
     using Step = void (*)(SynthEngine&);
@@ -404,6 +402,7 @@ TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
         }
         SynthEngine& reusing = *engines[0];
         SynthEngine& afresh = *engines[1];
+        afresh.reuseSampleInputs = false;
         constexpr int block = 100;
         float left[block], right[block];
         for (int b = 0; b < 120; ++b)
@@ -414,7 +413,6 @@ TEST(Render, HeldNotesFollowEachChangeOfWhatTheirSamplesAreBuiltFrom)
             reusing.renderBlock(left, right, block);
             for (int i = 0; i < block; ++i)
             {
-                afresh.smoothedLfoDestShape = i % 2 == 0 ? -0.0f : 0.0f;
                 float l, r;
                 afresh.renderBlock(&l, &r, 1);
                 ASSERT_EQ(left[i], l) << "sample " << b * block + i;

@@ -394,10 +394,12 @@ TEST(HostileHost, DisplayScalesNoDisplayHasAreRefused)
     view->release();
 }
 
-// The editor attached to a host window (needs a display: skipped without one; under a bare Xvfb
-// create JUCE's window atoms first, see the build notes). A size the host sets without asking
-// checkSizeConstraint first is brought within the editor's limits (100000 pixels square crashed
-// painting, the largest hung), and a refused display scale leaves the window as it was.
+// The editor attached to a host window (needs an X display, which scripts/test.sh provides; skipped
+// without one). The window is a bare one on a display that may have no window manager, as a
+// virtual display has not: nothing has made the window manager's atoms there, and a request
+// naming one ended the whole process. A size the host sets without asking checkSizeConstraint
+// first is brought within the editor's limits (100000 pixels square crashed painting, the largest
+// hung), and a refused display scale leaves the window as it was.
 TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -407,8 +409,10 @@ TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
         GTEST_SKIP() << "no X display to attach to";
 
     auto plugin = makePlugin();
+    HostFrame frame;
     auto* view = plugin->controller->createView(vst::ViewType::kEditor);
     ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultTrue);
     ASSERT_EQ(view->attached(parent.handle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultTrue);
     Steinberg::FUnknownPtr<Steinberg::IPlugViewContentScaleSupport> scaling(view);
     ASSERT_TRUE(scaling);
@@ -426,8 +430,9 @@ TEST(HostileHost, AttachedEditorKeepsItsLimitsWhateverSizeTheHostSets)
     EXPECT_EQ(sizeAfter({ -2147483647, -2147483647, 2147483647, 2147483647 }), largest);
     EXPECT_EQ(sizeAfter({ 0, 0, -5, -5 }), smallest);
     EXPECT_EQ(sizeAfter({ 100, 100, 100, 100 }), smallest);
-    juce::Thread::sleep(300); // the window paints at its size
+    frame.runFor(std::chrono::milliseconds(300)); // the window paints at its size
     EXPECT_EQ(view->removed(), Steinberg::kResultTrue);
+    view->setFrame(nullptr);
     view->release();
 }
 

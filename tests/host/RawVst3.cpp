@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <stdexcept>
 
 namespace kestavon::host::raw
@@ -41,22 +42,46 @@ Interface* queried(Steinberg::FUnknown* from, const Steinberg::TUID iid)
 // same process may share it).
 Steinberg::IPluginFactory& factoryOf(const juce::File& bundle)
 {
-    static Steinberg::IPluginFactory* factory = [&bundle] {
-        const auto library = bundle.getChildFile("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
-        void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
-        using Entry = bool (*)(void*);
-        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || !entry(handle))
-            throw std::runtime_error("the module has no usable entry points");
-        return getFactory();
-    }();
-    return *factory;
+    static Module* const module = new Module(bundle);
+    return module->factory();
 }
 } // namespace
+
+Module::Module(const juce::File& bundle) : path(libraryOf(bundle).getFullPathName().toStdString())
+{
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+    using Entry = bool (*)(void*);
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry"));
+    moduleExit = reinterpret_cast<Exit>(dlsym(handle, "ModuleExit"));
+    const auto getFactory = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
+    if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr || !entry(handle))
+    {
+        dlclose(handle);
+        throw std::runtime_error("the module has no usable entry points");
+    }
+    pluginFactory = getFactory();
+    if (pluginFactory == nullptr)
+    {
+        moduleExit();
+        dlclose(handle);
+        throw std::runtime_error("the module made no factory");
+    }
+}
+
+Module::~Module()
+{
+    pluginFactory->release();
+    moduleExit();
+    dlclose(handle);
+}
+
+juce::File Module::libraryOf(const juce::File& bundle)
+{
+    return bundle.getChildFile("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
+}
 
 void EventList::noteOn(int32 offset, Steinberg::int16 pitch, float velocity)
 {
@@ -295,14 +320,90 @@ tresult HostContext::createInstance(Steinberg::TUID cid, Steinberg::TUID iid, vo
     return Steinberg::kResultOk;
 }
 
+tresult HostFrame::queryInterface(const Steinberg::TUID iid, void** object)
+{
+    if (sameIid(iid, Steinberg::Linux::IRunLoop_iid))
+        return answer<Steinberg::Linux::IRunLoop>(iid, Steinberg::Linux::IRunLoop_iid, this, object);
+    return answer<Steinberg::IPlugFrame>(iid, Steinberg::IPlugFrame_iid, this, object);
+}
+
+tresult HostFrame::resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize)
+{
+    // The host's window takes the size asked for, and the view hears of it.
+    return view != nullptr && newSize != nullptr ? view->onSize(newSize) : Steinberg::kInvalidArgument;
+}
+
+tresult HostFrame::registerEventHandler(Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd)
+{
+    handlers.emplace_back(handler, fd);
+    return Steinberg::kResultTrue;
+}
+
+tresult HostFrame::unregisterEventHandler(Steinberg::Linux::IEventHandler* handler)
+{
+    handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [handler](const auto& h) { return h.first == handler; }),
+                   handlers.end());
+    return Steinberg::kResultTrue;
+}
+
+tresult HostFrame::registerTimer(Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds)
+{
+    const std::chrono::milliseconds interval(std::max<Steinberg::Linux::TimerInterval>(milliseconds, 1));
+    timers.push_back({ handler, interval, std::chrono::steady_clock::now() + interval });
+    return Steinberg::kResultTrue;
+}
+
+tresult HostFrame::unregisterTimer(Steinberg::Linux::ITimerHandler* handler)
+{
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [handler](const Timer& t) { return t.handler == handler; }),
+                 timers.end());
+    return Steinberg::kResultTrue;
+}
+
+void HostFrame::runFor(std::chrono::milliseconds duration)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end)
+    {
+        // A callback may change the registrations: each round works on the ones it started with,
+        // and calls only those still registered.
+        const auto registered = handlers;
+        std::vector<pollfd> descriptors;
+        for (const auto& [handler, fd] : registered)
+            descriptors.push_back({ fd, POLLIN, 0 });
+        poll(descriptors.data(), descriptors.size(), 5);
+        for (size_t i = 0; i < descriptors.size(); ++i)
+            if ((descriptors[i].revents & POLLIN) != 0
+                && std::find(handlers.begin(), handlers.end(), registered[i]) != handlers.end())
+                registered[i].first->onFDIsSet(registered[i].second);
+
+        const auto now = Clock::now();
+        const auto due = timers;
+        for (const auto& timer : due)
+            if (timer.due <= now)
+                for (auto& t : timers)
+                    if (t.handler == timer.handler)
+                    {
+                        t.due = now + t.interval;
+                        t.handler->onTimer();
+                        break;
+                    }
+    }
+}
+
 tresult RelayPoint::queryInterface(const Steinberg::TUID iid, void** object)
 {
     return answer<vst::IConnectionPoint>(iid, vst::IConnectionPoint_iid, this, object);
 }
 
 Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock, Connection connection)
+    : Plugin(factoryOf(bundle), rate, maxBlock, connection)
 {
-    auto& factory = factoryOf(bundle);
+}
+
+Plugin::Plugin(Steinberg::IPluginFactory& factory, double rate, int32 maxBlock, Connection connection)
+{
     for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
     {
         Steinberg::PClassInfo info;

@@ -22,6 +22,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -138,6 +139,37 @@ struct HostContext final : Uncounted<vst::IHostApplication>
     tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** object) override;
 };
 
+// The frame a Linux host gives an editor it shows: it grants the editor's size requests and runs
+// the editor's events in the host's own loop, on the thread that calls runFor (the host's UI
+// thread, which becomes the plug-in's message thread).
+class HostFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+    tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    // Runs the loop for a while: each handler whose descriptor has input, each timer when due.
+    void runFor(std::chrono::milliseconds duration);
+
+private:
+    struct Timer
+    {
+        Steinberg::Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+};
+
 // How the host joins component and controller: directly, or through connection points of its
 // own that pass the messages along (as hosts do that keep the two apart).
 enum class Connection
@@ -157,6 +189,29 @@ struct RelayPoint final : Uncounted<vst::IConnectionPoint>
     tresult PLUGIN_API notify(vst::IMessage* message) override { return peer->notify(message); }
 };
 
+// The bundle's module loaded as a host loads it (dlopen, ModuleEntry, GetPluginFactory) and, when
+// this goes, closed as a host closes it (the factory released, ModuleExit, dlclose).
+class Module
+{
+public:
+    explicit Module(const juce::File& bundle);
+    ~Module();
+
+    Steinberg::IPluginFactory& factory() const { return *pluginFactory; }
+    // The shared object inside a bundle.
+    static juce::File libraryOf(const juce::File& bundle);
+
+    const std::string path;
+
+    JUCE_DECLARE_NON_COPYABLE(Module)
+
+private:
+    using Exit = bool (*)();
+    void* handle = nullptr;
+    Exit moduleExit = nullptr;
+    Steinberg::IPluginFactory* pluginFactory = nullptr;
+};
+
 // One instance of the plug-in from the bundle, set up as a host does: component and controller
 // initialised and connected, the stereo output and the event input activated, processing set
 // up for 32-bit samples at `rate` with at most `maxBlock` samples, active and processing.
@@ -164,6 +219,9 @@ class Plugin
 {
 public:
     Plugin(const juce::File& bundle, double rate = 48000.0, int32 maxBlock = 512,
+           Connection connection = Connection::direct);
+    // An instance from a factory the caller holds (its module stays loaded while it lives).
+    Plugin(Steinberg::IPluginFactory& factory, double rate = 48000.0, int32 maxBlock = 512,
            Connection connection = Connection::direct);
     ~Plugin();
 
