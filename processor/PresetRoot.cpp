@@ -48,10 +48,22 @@ juce::File homeFolder()
 }
 #endif
 
+bool isSet(const char* variable)
+{
+#if JUCE_WINDOWS
+    const std::wstring wideName(variable, variable + std::strlen(variable)); // names are ASCII
+    return _wgetenv(wideName.c_str()) != nullptr;
+#else
+    return std::getenv(variable) != nullptr;
+#endif
+}
+
 juce::File rootFromEnvironment()
 {
-    if (const auto overridden = absoluteFolderFromEnvironment("KESTAVON_PRESET_ROOT"))
-        return *overridden;
+    // Once set, the override decides alone: a value that names no usable folder leaves no root,
+    // never the user's own presets, which the variable is set to keep scripted runs away from.
+    if (isSet("KESTAVON_PRESET_ROOT"))
+        return absoluteFolderFromEnvironment("KESTAVON_PRESET_ROOT").value_or(juce::File());
 
 #if JUCE_WINDOWS
     return juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
@@ -194,6 +206,20 @@ EntryKind entryKindOf(const juce::File& entry, bool followLinks)
     if (S_ISDIR(status.st_mode))
         return EntryKind::folder;
     return S_ISREG(status.st_mode) ? EntryKind::regularFile : EntryKind::other;
+#endif
+}
+
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+#if JUCE_WINDOWS
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(a.getFullPathName().toWideCharPointer()),
+                                       std::filesystem::path(b.getFullPathName().toWideCharPointer()), error)
+           && !error;
+#else
+    struct stat first {}, second {};
+    return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
 }
 
