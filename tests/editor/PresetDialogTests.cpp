@@ -7,6 +7,10 @@
 
 #include <thread>
 
+#if !JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+
 using kestavon::PresetEntry;
 
 // Checks the heading as painted; spaces draw nothing, so they are left out of the comparison.
@@ -438,6 +442,31 @@ TEST_F(LoadDialogTest, RenamingOntoAnExistingPresetAsksBeforeReplacingIt)
     EXPECT_EQ(storedVolume(presets.root.getChildFile("Soft.kvpreset")), 3.0f);
     EXPECT_FALSE(presets.root.getChildFile("Lead.kvpreset").exists());
 }
+
+#if !JUCE_WINDOWS
+// A link and the preset it leads to are one file: renaming one onto the other is refused, and the
+// error says why.
+TEST_F(LoadDialogTest, RenamingALinkOntoThePresetItLeadsToIsRefusedAndSaysWhy)
+{
+    writeLibrary();
+    const auto alias = presets.root.getChildFile("Alias.kvpreset");
+    ASSERT_EQ(::symlink("Lead.kvpreset", alias.getFullPathName().toRawUTF8()), 0);
+    start();
+    openLoad();
+
+    ASSERT_EQ(loadDialog.getList().entryAt(3), (PresetEntry { "Alias", 2 }));
+    clickRow(loadDialog.getList(), 3);
+    click(loadDialog, "renamePreset");
+    type(loadDialog, "renameField", "Lead");
+    click(loadDialog, "renameYesButton");
+    click(loadDialog, "overwriteYesButton");
+    EXPECT_HEADING(loadDialog, "Error: Same Preset!");
+    EXPECT_TRUE(alias.isSymbolicLink());
+    EXPECT_EQ(storedVolume(presets.root.getChildFile("Lead.kvpreset")), 3.0f);
+    click(loadDialog, "errorOkButton");
+    EXPECT_EQ(shownIds(loadDialog), browseIds);
+}
+#endif
 
 TEST_F(LoadDialogTest, InvalidNewNamesAreRefusedAndOkGoesBackToTheRenameStep)
 {
