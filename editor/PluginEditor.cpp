@@ -172,7 +172,7 @@ void KestavonAudioProcessorEditor::followCurrentPreset()
     // folder it showed stays on screen to be acted on.
     currentPresetFollower = std::make_unique<StateReplacementFollower>(audioProcessor.apvts, [this] {
         refreshPresetButton();
-        for (PresetDialog* dialog : { static_cast<PresetDialog*>(&loadDialog), static_cast<PresetDialog*>(&saveDialog) })
+        for (auto* dialog : std::initializer_list<PresetDialog*> { &loadDialog, &saveDialog })
             if (dialog->getParentComponent() == this)
                 dialog->showBrowser();
     });

@@ -94,10 +94,11 @@ juce::File rootFromEnvironment()
 juce::File presetRootLocation()
 {
     // Asked for at every look at the preset list: the variables that decide the place are read
-    // each time, the place itself worked out again only when one of them changed.
+    // each time, the place itself worked out again only when one of them changed (an empty value
+    // differs from none: it sets the override, to a place that cannot be used).
     static const char* const variables[] = { "KESTAVON_PRESET_ROOT", "XDG_DATA_HOME", "HOME" };
     static std::mutex lock;
-    static std::string lastValues[std::size(variables)];
+    static std::optional<std::string> lastValues[std::size(variables)];
     static juce::File lastRoot;
 
     const std::lock_guard<std::mutex> hold(lock);
@@ -105,9 +106,10 @@ juce::File presetRootLocation()
     for (size_t i = 0; i < std::size(variables); ++i)
     {
         const char* value = std::getenv(variables[i]);
-        if (lastValues[i] != (value != nullptr ? value : ""))
+        const auto current = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        if (lastValues[i] != current)
         {
-            lastValues[i] = value != nullptr ? value : "";
+            lastValues[i] = current;
             changed = true;
         }
     }

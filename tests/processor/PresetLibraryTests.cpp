@@ -307,12 +307,12 @@ TEST_F(PresetTest, ARootVariableThatIsSetButUnusableLeavesNoRoot)
         std::string dataHome, home;
         juce::String expected;
     } cases[] = {
+        { unset, base + "/data", base + "/home", presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName() },
+        { std::string(), base + "/data", base + "/home", {} },
         { bad, base + "/data", base + "/home", {} },
         { base + "/Surrogate \xED\xA0\x80", base + "/data", base + "/home", {} },
         { std::string("relative/folder"), base + "/data", base + "/home", {} },
         { std::string("~/presets"), base + "/data", base + "/home", {} },
-        { std::string(), base + "/data", base + "/home", {} },
-        { unset, base + "/data", base + "/home", presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName() },
         { unset, bad, base + "/home", presets.base.getChildFile("home/.local/share/Dovrin/Kestavon").getFullPathName() },
         { unset, bad, bad, {} },
     };
