@@ -21,7 +21,8 @@ bool isUnderAPointer(const juce::Component& component)
 // "-3.5", ".5", "2e3 Hz".
 bool startsWithDecimalNumber(const juce::String& text)
 {
-    auto p = text.trimStart().getCharPointer();
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     while (*p == '+' || *p == '-')
         ++p;
     if (*p == '.')
