@@ -167,8 +167,15 @@ void KestavonAudioProcessorEditor::followLfoSettings()
 void KestavonAudioProcessorEditor::followCurrentPreset()
 {
     // A state restore (a host reopening its project or undoing) names the preset it brings back;
-    // a preset loaded from the window names its own.
-    currentPresetFollower = std::make_unique<StateReplacementFollower>(audioProcessor.apvts, [this] { refreshPresetButton(); });
+    // a preset loaded from the window names its own. It may also move the browsing to another
+    // folder: an open preset dialog goes there, leaving any step it showed, so that no row of the
+    // folder it showed stays on screen to be acted on.
+    currentPresetFollower = std::make_unique<StateReplacementFollower>(audioProcessor.apvts, [this] {
+        refreshPresetButton();
+        for (auto* dialog : std::initializer_list<PresetDialog*> { &loadDialog, &saveDialog })
+            if (dialog->getParentComponent() == this)
+                dialog->showBrowser();
+    });
 }
 
 void KestavonAudioProcessorEditor::setKnobColours(juce::Slider& knob)

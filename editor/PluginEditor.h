@@ -133,8 +133,8 @@ private:
     SaveNewDialog saveDialog;
 
     // Keep the rate knob and the fourth destination's caption in step with LFO_BPM and
-    // LFO_SELECT, and the preset-name button with the current preset; declared last so that they
-    // stop before anything they touch goes.
+    // LFO_SELECT, and the preset-name button and an open preset dialog with the current preset
+    // and folder; declared last so that they stop before anything they touch goes.
     std::unique_ptr<juce::ParameterAttachment> lfoTempoModeFollower;
     std::unique_ptr<juce::ParameterAttachment> lfoDestinationFollower;
     std::unique_ptr<kestavon::editor::StateReplacementFollower> currentPresetFollower;

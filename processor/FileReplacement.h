@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace kestavon
 {
@@ -13,15 +14,35 @@ namespace kestavon
 // happens to the target: when any step fails, the scratch file is removed, the target stays byte
 // for byte as it was, and the result is false. After the rename the folder is flushed too, so that
 // a power cut leaves the old file or the new one.
+//
+// A file that is replaced hands on its permission bits, and its owner and group where the process
+// may set them. A target that is a link stays a link: the file it leads to is replaced, the same
+// way in that file's own folder (a link that leads nowhere is refused). A read-only file (one that
+// the process may not write, or that nobody may) is refused, as Windows refuses to replace a
+// read-only file. Being a new file, the
+// replacement is no longer one of the target's hard links: other links keep the old contents.
 bool writeFileWhole(const juce::File& target, const void* data, size_t size);
 
 // Gives `from` the name `to` in the same folder, replacing a file there, by one rename: never by
 // copying and deleting, which a failure halfway leaves with two files or none.
 bool renameInPlace(const juce::File& from, const juce::File& to);
 
-// A hidden name in `folder` that no listing takes for a preset: `stem`, "-", 16 random hex digits
-// (so that two instances working in one folder at once do not pick the same one) and ".tmp".
-juce::File scratchFileIn(const juce::File& folder, const char* stem);
+// Gives `from` the name `to` in the same folder where the folder takes the two names for one
+// entry (they differ only in case on a file system that ignores case), so that a rename from one
+// to the other would do nothing. The file moves into a hidden aside folder under the name it is
+// going to, and from there to that name. Should that step fail it goes back to its old name;
+// should that fail too, the aside folder keeps it under its new name for restoreInterruptedRenames.
+bool renameThroughAside(const juce::File& from, const juce::File& to);
+
+// Whether an entry's name is that of an aside folder of renameThroughAside; no list shows one.
+bool isRenameAsideName(const juce::String& name);
+
+// Puts every file that a broken-off rename (the process killed, every later step refused) left in
+// an aside folder among `names`, the entries of `folder`, under the name it was going to, or beside
+// a file that took that name meanwhile as "<name> (restored)", and removes the emptied aside
+// folders. An aside folder of a rename still under way in this process is left alone. Returns
+// whether it moved or removed anything.
+bool restoreInterruptedRenames(const juce::File& folder, const std::vector<juce::String>& names);
 
 // Removes `entry` when it is a scratch file that a killed save left behind: a regular file (no
 // link, no folder) named as writeFileWhole names its scratch files and not written to for minutes,

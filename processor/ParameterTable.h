@@ -4,6 +4,8 @@
 
 #include "EngineParameters.h"
 
+#include <cmath>
+
 namespace kestavon
 {
 
@@ -52,6 +54,13 @@ extern const char* const listenerRegistrationOrder[numParameters];
 
 // The order of engine indices in which prepareToPlay pushes every current value.
 extern const int preparePushOrder[numParameters];
+
+// What a state or preset file stores for a parameter holding `value`: the value itself, or the
+// parameter's default when it is not a finite number, which no reader would take back.
+inline float storableValue(const ParameterEntry& entry, float value) noexcept
+{
+    return std::isfinite(value) ? value : entry.defaultValue;
+}
 
 // Position of an ID in parameterTable, or -1.
 int findParameter(const juce::String& parameterID) noexcept;

@@ -73,6 +73,12 @@ public:
     bool presetFileExists(const juce::String& name);
     bool presetFolderExists(const juce::String& name);
 
+    // The browsed folder's list with the folder path it was read from, as one reading.
+    kestavon::PresetListing listBrowsedFolder();
+    // Browses the folder `path` from the root (the whole path at once, not a step from wherever
+    // the browsing is by now); false, changing nothing, when an element is not plain.
+    bool browsePresetFolder(const juce::StringArray& path);
+
     // Preset files (PresetFiles.cpp). Each reports whether it did what was asked. The names given
     // to new files and folders (saving, the new name of a rename, a new folder) must be legal new
     // names; existing ones need only be plain.
@@ -83,12 +89,24 @@ public:
     void loadInitialPreset();
     bool savePresetFile(const juce::String& name);
     bool deletePresetFile(const juce::String& name);
-    bool renamePresetFile(const juce::String& oldName, const juce::String& newName);
+    kestavon::RenameOutcome renamePresetFile(const juce::String& oldName, const juce::String& newName);
     bool createPresetFolder(const juce::String& name);
 
-    // Makes the user preset just saved as `name` in the browsed folder, at list row `row`, the
-    // current preset, as loading it from there would.
-    void makeSavedPresetCurrent(int row, const juce::String& name);
+    // The same, in the folder `folderPath` from the root instead of the browsed one: the preset
+    // dialogs act on the folder whose rows they show, whatever a state restored meanwhile has made
+    // the browsed folder. A folder that is gone is not replaced by the root: nothing is done.
+    bool presetFileExists(const juce::StringArray& folderPath, const juce::String& name);
+    bool presetFolderExists(const juce::StringArray& folderPath, const juce::String& name);
+    bool loadPresetFile(const juce::StringArray& folderPath, const juce::String& name, int isFactory);
+    bool savePresetFile(const juce::StringArray& folderPath, const juce::String& name);
+    bool deletePresetFile(const juce::StringArray& folderPath, const juce::String& name);
+    kestavon::RenameOutcome renamePresetFile(const juce::StringArray& folderPath, const juce::String& oldName,
+                                             const juce::String& newName);
+    bool createPresetFolder(const juce::StringArray& folderPath, const juce::String& name);
+
+    // Makes the user preset just saved as `name` in the folder `folderPath`, at row `row` of that
+    // folder's list, the current preset, as loading it from there would.
+    void makeSavedPresetCurrent(const juce::StringArray& folderPath, int row, const juce::String& name);
 
     // Oscilloscope hand-over, message thread only: take the newest published frame, then read
     // it. Samples come negated so that a positive signal is drawn upward.
@@ -145,7 +163,20 @@ private:
         // The preset list of this folder, read from the disk.
         juce::Array<kestavon::PresetEntry> readList() const;
     };
+    // The folder `path` from the root, with no fallback: its `folder` is empty when the path does
+    // not lead to a place inside the root.
+    BrowsedFolder lookUpFolder(const juce::StringArray& path) const;
+    // The browsed folder, or the root when it does not lead to a place inside the root (the path
+    // is then emptied).
     BrowsedFolder lookUpBrowsedFolder();
+
+    // The preset files' operations on a folder looked up (PresetFiles.cpp).
+    bool loadPresetIn(const BrowsedFolder& folder, const juce::String& name, int isFactory);
+    bool savePresetIn(const BrowsedFolder& folder, const juce::String& name);
+    bool deletePresetIn(const BrowsedFolder& folder, const juce::String& name);
+    kestavon::RenameOutcome renamePresetIn(const BrowsedFolder& folder, const juce::String& oldName,
+                                           const juce::String& newName);
+    bool createPresetFolderIn(const BrowsedFolder& folder, const juce::String& name);
 
     // The browsed folder's list, kept between calls. It is read again when the browsed folder or
     // the root changes, when the folder's stamp moves (an entry added, removed or renamed on disk,

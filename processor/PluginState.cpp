@@ -116,10 +116,16 @@ void KestavonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
     // The tree holds the values the parameters put there as numbers, which JUCE would write in the
     // process's locale ("0,375" after a host sets a German one): they go in as text of their own.
+    // A parameter holding a value that is not finite is stored with its default.
     auto state = apvts.copyState();
     for (auto child : state)
-        if (child.hasType(paramTag) && child.hasProperty(valueAttribute) && !child[valueAttribute].isString())
-            child.setProperty(valueAttribute, exactFloatText(static_cast<float>(child[valueAttribute])), nullptr);
+    {
+        if (!child.hasType(paramTag) || !child.hasProperty(valueAttribute) || child[valueAttribute].isString())
+            continue;
+        const int row = findParameter(child[idAttribute].toString());
+        const auto held = static_cast<float>(child[valueAttribute]);
+        child.setProperty(valueAttribute, exactFloatText(row >= 0 ? storableValue(parameterTable[row], held) : held), nullptr);
+    }
 
     auto xml = state.createXml();
     if (xml == nullptr)

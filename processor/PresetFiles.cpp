@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace kestavon;
@@ -57,13 +58,23 @@ void migrateFromOldRate(juce::ValueTree& document)
 bool KestavonAudioProcessor::loadPresetFile(const juce::String& name, int isFactory)
 {
     const juce::ScopedLock turn(stateLock);
-    const auto browsed = lookUpBrowsedFolder();
-    const auto file = browsed.childNamed(name, isFactory == 1 ? factoryPresetExtension : userPresetExtension);
+    return loadPresetIn(lookUpBrowsedFolder(), name, isFactory);
+}
+
+bool KestavonAudioProcessor::loadPresetFile(const juce::StringArray& folderPath, const juce::String& name, int isFactory)
+{
+    const juce::ScopedLock turn(stateLock);
+    return loadPresetIn(lookUpFolder(folderPath), name, isFactory);
+}
+
+bool KestavonAudioProcessor::loadPresetIn(const BrowsedFolder& folder, const juce::String& name, int isFactory)
+{
+    const auto file = folder.childNamed(name, isFactory == 1 ? factoryPresetExtension : userPresetExtension);
     if (!loadPresetFromFile(file))
         return false;
 
     const juce::ScopedLock lock(presetLock);
-    selectedPresetPath = browsed.path;
+    selectedPresetPath = folder.path;
     return true;
 }
 
@@ -120,9 +131,21 @@ void KestavonAudioProcessor::loadInitialPreset()
 
 bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
 {
+    return savePresetIn(lookUpBrowsedFolder(), name);
+}
+
+bool KestavonAudioProcessor::savePresetFile(const juce::StringArray& folderPath, const juce::String& name)
+{
+    return savePresetIn(lookUpFolder(folderPath), name);
+}
+
+bool KestavonAudioProcessor::savePresetIn(const BrowsedFolder& folder, const juce::String& name)
+{
     if (!isLegalNewName(name))
         return false;
-    const auto target = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
+    // A link is kept and the file it leads to replaced; childNamed has made sure that file lies in
+    // this folder.
+    const auto target = folder.childNamed(name, userPresetExtension);
     if (target == juce::File() || target.isDirectory())
         return false;
 
@@ -134,7 +157,7 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
     {
         auto* child = document.createNewChildElement("PARAM");
         child->setAttribute("id", parameter.id);
-        child->setAttribute("value", exactFloatText(apvts.getRawParameterValue(parameter.id)->load()));
+        child->setAttribute("value", exactFloatText(storableValue(parameter, apvts.getRawParameterValue(parameter.id)->load())));
     }
 
     // A save leaves nothing behind but the preset; what killed saves left here goes now.
@@ -143,58 +166,88 @@ bool KestavonAudioProcessor::savePresetFile(const juce::String& name)
     return writeFileWhole(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-void KestavonAudioProcessor::makeSavedPresetCurrent(int row, const juce::String& name)
+void KestavonAudioProcessor::makeSavedPresetCurrent(const juce::StringArray& folderPath, int row, const juce::String& name)
 {
     const juce::ScopedLock lock(presetLock); // recursive: one step for a host reading the state
     makePresetCurrent(row, { name, presetKind::user });
-    selectedPresetPath = presetPath;
+    selectedPresetPath = folderPath;
 }
 
 bool KestavonAudioProcessor::deletePresetFile(const juce::String& name)
 {
-    const auto file = lookUpBrowsedFolder().childNamed(name, userPresetExtension);
+    return deletePresetIn(lookUpBrowsedFolder(), name);
+}
+
+bool KestavonAudioProcessor::deletePresetFile(const juce::StringArray& folderPath, const juce::String& name)
+{
+    return deletePresetIn(lookUpFolder(folderPath), name);
+}
+
+bool KestavonAudioProcessor::deletePresetIn(const BrowsedFolder& folder, const juce::String& name)
+{
+    const auto file = folder.childNamed(name, userPresetExtension);
     if (entryKindOf(file, false) != EntryKind::regularFile)
         return false;
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
     return file.deleteFile();
 }
 
-bool KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const juce::String& newName)
+RenameOutcome KestavonAudioProcessor::renamePresetFile(const juce::String& oldName, const juce::String& newName)
+{
+    return renamePresetIn(lookUpBrowsedFolder(), oldName, newName);
+}
+
+RenameOutcome KestavonAudioProcessor::renamePresetFile(const juce::StringArray& folderPath, const juce::String& oldName,
+                                                       const juce::String& newName)
+{
+    return renamePresetIn(lookUpFolder(folderPath), oldName, newName);
+}
+
+RenameOutcome KestavonAudioProcessor::renamePresetIn(const BrowsedFolder& folder, const juce::String& oldName,
+                                                     const juce::String& newName)
 {
     if (!isLegalNewName(newName))
-        return false;
-    const auto browsed = lookUpBrowsedFolder();
-    const auto source = browsed.childNamed(oldName, userPresetExtension);
-    const auto target = browsed.childNamed(newName, userPresetExtension);
+        return RenameOutcome::failed;
+    const auto source = folder.childNamed(oldName, userPresetExtension);
+    const auto target = folder.childNamed(newName, userPresetExtension);
     if (!source.existsAsFile() || target == juce::File() || target.isDirectory())
-        return false;
+        return RenameOutcome::failed;
     if (oldName == newName)
-        return true;
+        return RenameOutcome::unchanged;
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
 
-    // On a file system that ignores case, "Lead" and "LEAD" are one file: a rename from one name of
-    // a file to another does nothing, so it moves aside first and then takes its new name.
-    if (target.exists() && target.getFileIdentifier() == source.getFileIdentifier())
-    {
-        const auto aside = scratchFileIn(browsed.folder, ".kestavon-rename");
-        if (!renameInPlace(source, aside))
-            return false;
-        if (renameInPlace(aside, target))
-            return true;
-        renameInPlace(aside, source);
-        return false;
-    }
+    // A rename onto another preset replaces it (the dialog has asked).
+    if (entryKindOf(target, false) == EntryKind::missing || !isSameFile(source, target))
+        return renameInPlace(source, target) ? RenameOutcome::renamed : RenameOutcome::failed;
 
-    return renameInPlace(source, target);
+    // One file under both names. Where the folder holds two entries (a link and the file it leads
+    // to, two hard links), a rename would remove the file or do nothing: it is refused. Where it
+    // holds one, the new name differs from the old only in what the file system ignores (case): a
+    // rename from one to the other would do nothing, so the file goes aside and comes back.
+    const auto names = entryNamesIn(folder.folder);
+    const auto listed = [&names](const juce::String& fileName) { return std::find(names.begin(), names.end(), fileName) != names.end(); };
+    if (listed(source.getFileName()) && listed(target.getFileName()))
+        return RenameOutcome::namesShareOneFile;
+    return renameThroughAside(source, target) ? RenameOutcome::renamed : RenameOutcome::failed;
 }
 
 bool KestavonAudioProcessor::createPresetFolder(const juce::String& name)
 {
+    return createPresetFolderIn(lookUpBrowsedFolder(), name);
+}
+
+bool KestavonAudioProcessor::createPresetFolder(const juce::StringArray& folderPath, const juce::String& name)
+{
+    return createPresetFolderIn(lookUpFolder(folderPath), name);
+}
+
+bool KestavonAudioProcessor::createPresetFolderIn(const BrowsedFolder& folder, const juce::String& name)
+{
     if (!isLegalNewName(name))
         return false;
-    const auto folder = lookUpBrowsedFolder().childNamed(name, {});
+    const auto created = folder.childNamed(name, {});
     const juce::ScopeGuard listChanged { [this] { forgetPresetList(); } };
-    if (folder == juce::File() || !folder.createDirectory().wasOk())
+    if (created == juce::File() || !created.createDirectory().wasOk())
         return false;
-    return folder.isDirectory();
+    return created.isDirectory();
 }

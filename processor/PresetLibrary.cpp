@@ -27,11 +27,15 @@ bool isWindowsDeviceName(const juce::String& name)
            && juce::CharacterFunctions::isDigit(stem[3]) && stem[3] != '0';
 }
 
-bool hasControlCharacter(const juce::String& name)
+// Control characters, and code points that well-formed UTF-8 cannot hold.
+bool hasUnlistableCharacter(const juce::String& name)
 {
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p < 0x20 || *p == 0x7f)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
             return true;
+    }
     return false;
 }
 
@@ -54,7 +58,7 @@ bool isPlainPathComponent(const juce::String& name)
            && !name.containsOnly(".")
            && !name.containsAnyOf("/\\")
            && !name.startsWithChar('~')
-           && !hasControlCharacter(name)
+           && !hasUnlistableCharacter(name)
            && !isWindowsDeviceName(name);
 }
 
@@ -135,33 +139,38 @@ juce::File KestavonAudioProcessor::getPresetRootFolder() const
     return root;
 }
 
+KestavonAudioProcessor::BrowsedFolder KestavonAudioProcessor::lookUpFolder(const juce::StringArray& path) const
+{
+    BrowsedFolder found;
+    const auto root = getPresetRootFolder();
+    found.resolvedRoot = resolvedPath(root);
+    found.path = path;
+
+    bool usable = found.resolvedRoot.isNotEmpty();
+    for (const auto& element : path)
+        usable = usable && isPlainPathComponent(element);
+    if (!usable)
+        return found;
+
+    // Put together once: a child at a time would copy the whole path each time, which a restored
+    // path of many thousand elements makes slow.
+    const auto folder = path.isEmpty() ? root : root.getChildFile(path.joinIntoString(juce::File::getSeparatorString()));
+    const auto resolved = resolvedPath(folder);
+    if (isSameOrInside(resolved, found.resolvedRoot))
+    {
+        found.folder = folder;
+        found.resolvedFolder = resolved;
+    }
+    return found;
+}
+
 // The file-system work runs outside the lock so that a host asking for program names never
 // waits behind a slow disk; the fallback empties the path only if nobody changed it meanwhile.
 KestavonAudioProcessor::BrowsedFolder KestavonAudioProcessor::lookUpBrowsedFolder()
 {
-    BrowsedFolder browsed;
-    const auto root = getPresetRootFolder();
-    browsed.resolvedRoot = resolvedPath(root);
-    browsed.path = getPresetPath();
-
-    bool usable = browsed.resolvedRoot.isNotEmpty();
-    for (const auto& element : browsed.path)
-        usable = usable && isPlainPathComponent(element);
-
-    if (usable)
-    {
-        // Put together once: a child at a time would copy the whole path each time, which a
-        // restored path of many thousand elements makes slow.
-        const auto folder = browsed.path.isEmpty()
-                                ? root
-                                : root.getChildFile(browsed.path.joinIntoString(juce::File::getSeparatorString()));
-        browsed.resolvedFolder = resolvedPath(folder);
-        if (isSameOrInside(browsed.resolvedFolder, browsed.resolvedRoot))
-        {
-            browsed.folder = folder;
-            return browsed;
-        }
-    }
+    auto browsed = lookUpFolder(getPresetPath());
+    if (browsed.resolvedFolder.isNotEmpty())
+        return browsed;
 
     {
         const juce::ScopedLock lock(presetLock);
@@ -172,7 +181,7 @@ KestavonAudioProcessor::BrowsedFolder KestavonAudioProcessor::lookUpBrowsedFolde
         }
     }
     browsed.path.clear();
-    browsed.folder = root;
+    browsed.folder = presetRootLocation();
     browsed.resolvedFolder = browsed.resolvedRoot;
     return browsed;
 }
@@ -203,12 +212,15 @@ juce::Array<PresetEntry> KestavonAudioProcessor::BrowsedFolder::readList() const
     juce::Array<PresetEntry> folders, factoryPresets, userPresets;
     if (resolvedFolder.isNotEmpty())
     {
-        for (const auto& fileName : entryNamesIn(folder))
+        auto names = entryNamesIn(folder);
+        if (restoreInterruptedRenames(folder, names))
+            names = entryNamesIn(folder);
+        for (const auto& fileName : names)
         {
             // An entry that is no link lies in this folder by its very place; a link must lead to
             // a folder inside the root, or to a file in this folder (as childNamed requires).
             const auto entry = entryIn(folder, fileName);
-            if (removeIfAbandonedScratchFile(entry))
+            if (isRenameAsideName(fileName) || removeIfAbandonedScratchFile(entry))
                 continue;
             auto kind = entryKindOf(entry, false);
             if (kind == EntryKind::link)
@@ -298,6 +310,12 @@ juce::Array<PresetEntry> KestavonAudioProcessor::buildPresetList()
     return readPresetList([](const juce::Array<PresetEntry>& list) { return list; });
 }
 
+PresetListing KestavonAudioProcessor::listBrowsedFolder()
+{
+    // Called under the cache's lock, so the path is the one the list was read from.
+    return readPresetList([this](const juce::Array<PresetEntry>& list) { return PresetListing { presetListCache.path, list }; });
+}
+
 bool KestavonAudioProcessor::enterPresetFolder(const juce::String& name)
 {
     if (!isPlainPathComponent(name))
@@ -305,6 +323,17 @@ bool KestavonAudioProcessor::enterPresetFolder(const juce::String& name)
 
     const juce::ScopedLock lock(presetLock);
     presetPath.add(name);
+    return true;
+}
+
+bool KestavonAudioProcessor::browsePresetFolder(const juce::StringArray& path)
+{
+    for (const auto& element : path)
+        if (!isPlainPathComponent(element))
+            return false;
+
+    const juce::ScopedLock lock(presetLock);
+    presetPath = path;
     return true;
 }
 
@@ -336,9 +365,19 @@ bool KestavonAudioProcessor::presetFileExists(const juce::String& name)
     return lookUpBrowsedFolder().childNamed(name, userPresetExtension).existsAsFile();
 }
 
+bool KestavonAudioProcessor::presetFileExists(const juce::StringArray& folderPath, const juce::String& name)
+{
+    return lookUpFolder(folderPath).childNamed(name, userPresetExtension).existsAsFile();
+}
+
 bool KestavonAudioProcessor::presetFolderExists(const juce::String& name)
 {
     return lookUpBrowsedFolder().childNamed(name, {}).isDirectory();
+}
+
+bool KestavonAudioProcessor::presetFolderExists(const juce::StringArray& folderPath, const juce::String& name)
+{
+    return lookUpFolder(folderPath).childNamed(name, {}).isDirectory();
 }
 
 //==============================================================================

@@ -27,10 +27,30 @@ struct PresetEntry
     bool operator!=(const PresetEntry& other) const { return !(*this == other); }
 };
 
+// One reading of a preset folder: the folder's path from the root (empty for the root itself) and
+// its rows. Whoever shows the rows acts on them in that folder, whichever folder is browsed by then.
+struct PresetListing
+{
+    juce::StringArray path;
+    juce::Array<PresetEntry> entries;
+};
+
+// What a rename did. One file under both names (a link and the file it leads to, or two hard links
+// of it) is never renamed onto itself: that would leave a link to itself, or hide the file.
+enum class RenameOutcome
+{
+    renamed,
+    unchanged,         // the new name is the old one: nothing to do
+    namesShareOneFile, // refused: the two names are two entries of one file
+    failed,            // refused or failed: a name that cannot be used, a file that is missing, a disk that said no
+};
+
 // Whether a name can stand as one folder or file name below the preset root, so that it can be
 // listed, entered, loaded or deleted: not empty, not made of dots only, no separators, no leading
-// "~" (which JUCE reads as the home folder), no control characters, not a Windows device name.
-// Every name that reaches the file system from a user, a host or the disk passes this first.
+// "~" (which JUCE reads as the home folder), no control characters, not a Windows device name, and
+// nothing that UTF-8 cannot carry (a lone surrogate, which UTF-16 text may hold, would be written
+// as bytes that no listing reads back as a name). Every name that reaches the file system from a
+// user, a host or the disk passes this first.
 bool isPlainPathComponent(const juce::String& name);
 
 // Whether a name typed for a new preset or folder may be given to one: plain as above, unchanged

@@ -48,10 +48,22 @@ juce::File homeFolder()
 }
 #endif
 
+bool isSet(const char* variable)
+{
+#if JUCE_WINDOWS
+    const std::wstring wideName(variable, variable + std::strlen(variable)); // names are ASCII
+    return _wgetenv(wideName.c_str()) != nullptr;
+#else
+    return std::getenv(variable) != nullptr;
+#endif
+}
+
 juce::File rootFromEnvironment()
 {
-    if (const auto overridden = absoluteFolderFromEnvironment("KESTAVON_PRESET_ROOT"))
-        return *overridden;
+    // Once set, the override decides alone: a value that names no usable folder leaves no root,
+    // never the user's own presets, which the variable is set to keep scripted runs away from.
+    if (isSet("KESTAVON_PRESET_ROOT"))
+        return absoluteFolderFromEnvironment("KESTAVON_PRESET_ROOT").value_or(juce::File());
 
 #if JUCE_WINDOWS
     return juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
@@ -82,10 +94,11 @@ juce::File rootFromEnvironment()
 juce::File presetRootLocation()
 {
     // Asked for at every look at the preset list: the variables that decide the place are read
-    // each time, the place itself worked out again only when one of them changed.
+    // each time, the place itself worked out again only when one of them changed (an empty value
+    // differs from none: it sets the override, to a place that cannot be used).
     static const char* const variables[] = { "KESTAVON_PRESET_ROOT", "XDG_DATA_HOME", "HOME" };
     static std::mutex lock;
-    static std::string lastValues[std::size(variables)];
+    static std::optional<std::string> lastValues[std::size(variables)];
     static juce::File lastRoot;
 
     const std::lock_guard<std::mutex> hold(lock);
@@ -93,9 +106,10 @@ juce::File presetRootLocation()
     for (size_t i = 0; i < std::size(variables); ++i)
     {
         const char* value = std::getenv(variables[i]);
-        if (lastValues[i] != (value != nullptr ? value : ""))
+        const auto current = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        if (lastValues[i] != current)
         {
-            lastValues[i] = value != nullptr ? value : "";
+            lastValues[i] = current;
             changed = true;
         }
     }
@@ -194,6 +208,20 @@ EntryKind entryKindOf(const juce::File& entry, bool followLinks)
     if (S_ISDIR(status.st_mode))
         return EntryKind::folder;
     return S_ISREG(status.st_mode) ? EntryKind::regularFile : EntryKind::other;
+#endif
+}
+
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+#if JUCE_WINDOWS
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(a.getFullPathName().toWideCharPointer()),
+                                       std::filesystem::path(b.getFullPathName().toWideCharPointer()), error)
+           && !error;
+#else
+    struct stat first {}, second {};
+    return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
 }
 

@@ -9,9 +9,10 @@ namespace kestavon
 {
 
 // The folder that holds the preset tree on this machine (not created here). The environment
-// variable KESTAVON_PRESET_ROOT, when it holds an absolute path, takes its place, so that tests
-// and scripted runs never touch a user's presets. An empty File when the environment names no
-// usable place (a home folder whose name is not well-formed text).
+// variable KESTAVON_PRESET_ROOT, once set, takes its place, so that tests and scripted runs never
+// touch a user's presets. An empty File when the environment names no usable place: that variable
+// set to anything but an absolute path of well-formed text, or a home folder whose name is not
+// well-formed text.
 juce::File presetRootLocation();
 
 // The file's full path with every link and relative step resolved; empty when it does not exist
@@ -44,6 +45,9 @@ enum class EntryKind
     other,
 };
 EntryKind entryKindOf(const juce::File& entry, bool followLinks);
+
+// Whether the two names lead to one file (following links); false when either leads nowhere.
+bool isSameFile(const juce::File& a, const juce::File& b);
 
 // What a folder's own record says that changes whenever an entry in it is added, removed or
 // renamed: which folder it is, and when it and its record last changed (nanoseconds, on the file

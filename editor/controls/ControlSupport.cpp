@@ -1,5 +1,7 @@
 #include "ControlSupport.h"
 
+#include <cmath>
+
 namespace
 {
 // Whether JUCE's mouse routing has a pointer over the component or one of its children (the
@@ -14,7 +16,37 @@ bool isUnderAPointer(const juce::Component& component)
             return true;
     return false;
 }
+
+// Whether typed value text starts with a decimal number, after white space and a sign: "500",
+// "-3.5", ".5", "2e3 Hz".
+bool startsWithDecimalNumber(const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
+    while (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return juce::CharacterFunctions::isDigit(*p);
+}
 } // namespace
+
+double FiniteSlider::getValueFromText(const juce::String& text)
+{
+    return finiteOrCurrent(startsWithDecimalNumber(text) ? juce::Slider::getValueFromText(text) : getValue());
+}
+
+double FiniteSlider::snapValue(double attemptedValue, DragMode dragMode)
+{
+    return finiteOrCurrent(juce::Slider::snapValue(attemptedValue, dragMode));
+}
+
+double FiniteSlider::finiteOrCurrent(double value)
+{
+    if (std::isfinite(value))
+        return value;
+    return std::isfinite(getValue()) ? getValue() : getMinimum();
+}
 
 void HoverHelp::setHelpText(juce::String text)
 {

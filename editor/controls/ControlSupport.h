@@ -40,11 +40,26 @@ private:
     juce::Component& helpedControl;
 };
 
+// A slider whose value is always a finite number, whatever the user types or the mouse does: the
+// base slider takes any text ("nan" gives NaN, "inf" infinity, "abc" 0) and passes NaN on, and a
+// parameter bound to it would hold NaN from then on. Text that does not start with a decimal
+// number leaves the value as it is, and so does anything else that would make it NaN or infinite.
+class FiniteSlider : public juce::Slider
+{
+public:
+    double getValueFromText(const juce::String& text) override;
+    double snapValue(double attemptedValue, DragMode dragMode) override;
+
+private:
+    // `value` when finite; else the current value, or the minimum should that not be finite either.
+    double finiteOrCurrent(double value);
+};
+
 // A slider that draws itself and explains itself: entering and leaving only update the help line
 // and the hover look (the base slider's hover handling is not used). The pointer counts as over
 // the slider while it is over any part of it, the value text box included: the box is a child
 // component that takes the mouse from the slider while the pointer is on it.
-class HelpSlider : public juce::Slider, public HoverHelp
+class HelpSlider : public FiniteSlider, public HoverHelp
 {
 public:
     HelpSlider();

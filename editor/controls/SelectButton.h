@@ -6,7 +6,7 @@
 // integer or on/off parameter. A click on the left half steps to the previous item, on the right
 // half to the next, both wrapping around; an arrow marks the half under the mouse. Each click is
 // one host gesture that sends the new item's normalised value (item i of n sends i / (n - 1)).
-class SelectButton : public juce::Slider, public HoverHelp, public ParameterBinding
+class SelectButton : public FiniteSlider, public HoverHelp, public ParameterBinding
 {
 public:
     // The help line's text, not the accessibility help text of juce::Component.

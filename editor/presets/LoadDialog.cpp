@@ -58,22 +58,18 @@ void LoadDialog::showBrowseButtons()
     deletePreset.setEnabled(false);
 }
 
+// Also how the dialog comes back from a step, and how it follows a state restored while it is
+// open: whatever step was shown goes, and the folder the processor browses now is listed again
+// (it may have changed meanwhile) with the current preset selected.
 void LoadDialog::showBrowser()
 {
+    if (processor != nullptr)
+        refreshListing();
     beginStep(browsing);
     addAndMakeVisible(list);
     list.clearSelection();
     showBrowseButtons();
     selectCurrentPreset();
-}
-
-// The folder may have changed while a step was shown (a failed operation usually means it did),
-// so the listing is read again.
-void LoadDialog::returnToBrowser()
-{
-    if (processor != nullptr)
-        refreshListing();
-    showBrowser();
 }
 
 void LoadDialog::showRenameEditor()
@@ -105,7 +101,7 @@ void LoadDialog::loadEntry(int row, const PresetEntry& entry)
     if (processor != nullptr)
     {
         // The current preset changes only once its file has loaded.
-        if (!processor->loadPresetFile(entry.name, entry.type == presetKind::factory ? 1 : 0))
+        if (!processor->loadPresetFile(listedPath, entry.name, entry.type == presetKind::factory ? 1 : 0))
         {
             fail(loadFailedMessage);
             return;
@@ -124,7 +120,7 @@ void LoadDialog::deleteTarget()
     if (processor != nullptr)
     {
         const bool deletingCurrentPreset = isCurrentPreset(target);
-        if (!processor->deletePresetFile(target.name))
+        if (!processor->deletePresetFile(listedPath, target.name))
         {
             fail(deleteFailedMessage);
             return;
@@ -134,8 +130,6 @@ void LoadDialog::deleteTarget()
         // keeps the sound being played and its unsaved changes.
         if (deletingCurrentPreset)
             loadFirstPresetAfterDelete();
-        else
-            refreshListing();
     }
     showBrowser();
     closeDialog();
@@ -150,7 +144,7 @@ void LoadDialog::loadFirstPresetAfterDelete()
         const auto entry = entries.getReference(row);
         if (entry.type != presetKind::user && entry.type != presetKind::factory)
             continue;
-        if (!processor->loadPresetFile(entry.name, entry.type == presetKind::factory ? 1 : 0))
+        if (!processor->loadPresetFile(listedPath, entry.name, entry.type == presetKind::factory ? 1 : 0))
             continue;
 
         processor->setCurrentProgram(row);
@@ -170,7 +164,7 @@ void LoadDialog::confirmRename()
     const auto newName = validNameIn(renameField);
     if (newName.isEmpty())
         refuseNewName();
-    else if (processor->presetFileExists(newName))
+    else if (processor->presetFileExists(listedPath, newName))
     {
         beginStep(confirmingOverwrite, "Overwrite Preset?");
         showButton(overwriteNoButton);
@@ -183,10 +177,12 @@ void LoadDialog::confirmRename()
 void LoadDialog::renameTarget(const juce::String& newName)
 {
     const bool renamingCurrentPreset = isCurrentPreset(target);
-    if (!processor->renamePresetFile(target.name, newName))
+    switch (processor->renamePresetFile(listedPath, target.name, newName))
     {
-        fail(renameFailedMessage);
-        return;
+        case RenameOutcome::renamed:
+        case RenameOutcome::unchanged: break;
+        case RenameOutcome::namesShareOneFile: fail(samePresetMessage); return;
+        case RenameOutcome::failed: fail(renameFailedMessage); return;
     }
 
     selectPresetAfterRename(newName, renamingCurrentPreset);
@@ -243,7 +239,7 @@ void LoadDialog::buttonClicked(juce::Button* button)
                 }
                 else
                 {
-                    beginStep(confirmingDelete, "Delete Preset?");
+                    beginStep(confirmingDelete, "Delete Preset?", target.name);
                     showButton(yesButton);
                     showButton(noButton);
                 }
@@ -256,14 +252,14 @@ void LoadDialog::buttonClicked(juce::Button* button)
             if (button == &yesButton)
                 deleteTarget();
             else if (button == &noButton)
-                returnToBrowser();
+                showBrowser();
             break;
 
         case renaming:
             if (button == &renameYesButton)
                 confirmRename();
             else if (button == &renameNoButton)
-                returnToBrowser();
+                showBrowser();
             break;
 
         case confirmingOverwrite:
@@ -278,7 +274,7 @@ void LoadDialog::buttonClicked(juce::Button* button)
                 closeDialog();
             }
             else if (button == &overwriteNoButton)
-                returnToBrowser();
+                showBrowser();
             break;
 
         case showingError:
@@ -291,7 +287,7 @@ void LoadDialog::buttonClicked(juce::Button* button)
                     showRenameEditor();
                 }
                 else
-                    returnToBrowser();
+                    showBrowser();
             }
             break;
 

@@ -34,7 +34,6 @@ private:
     void connectListButtons() override;
 
     void showBrowseButtons();
-    void returnToBrowser();
     void showRenameEditor();
     void loadEntry(int row, const kestavon::PresetEntry& entry);
     void deleteTarget();

@@ -4,6 +4,8 @@
 #include "PluginProcessor.h"
 #include "controls/ImageMenuButton.h"
 
+#include <utility>
+
 using namespace kestavon;
 
 PresetDialog::PresetDialog()
@@ -37,7 +39,7 @@ void PresetDialog::setHelpLabel(juce::Label* label)
 
 bool PresetDialog::isBrowsingRoot() const
 {
-    return processor != nullptr && processor->isAtPresetRoot();
+    return processor != nullptr && listedPath.isEmpty();
 }
 
 //==============================================================================
@@ -115,16 +117,22 @@ juce::Rectangle<int> PresetDialog::boundsOf(Place place) const
 //==============================================================================
 void PresetDialog::refreshListing()
 {
-    entries = processor->buildPresetList();
+    auto listing = processor->listBrowsedFolder();
+    listedPath = std::move(listing.path);
+    entries = std::move(listing.entries);
     presetList().setPresetList(entries);
 }
 
+// Folder changes go from the folder shown, not from wherever the browsing is by now.
 void PresetDialog::leaveFolder()
 {
     if (processor == nullptr)
         return;
 
-    const auto folderLeft = processor->leavePresetFolder();
+    auto path = listedPath;
+    const auto folderLeft = path.isEmpty() ? juce::String() : path[path.size() - 1];
+    path.remove(path.size() - 1);
+    processor->browsePresetFolder(path);
     refreshListing();
     selectAfterLeavingFolder(folderLeft);
 }
@@ -134,7 +142,9 @@ void PresetDialog::enterFolder(const juce::String& name)
     if (processor == nullptr)
         return;
 
-    processor->enterPresetFolder(name);
+    auto path = listedPath;
+    path.add(name);
+    processor->browsePresetFolder(path);
     refreshListing();
     selectCurrentPreset();
 }
@@ -155,7 +165,7 @@ bool PresetDialog::openFolderRow(int row)
 bool PresetDialog::isCurrentPreset(const PresetEntry& entry) const
 {
     return processor != nullptr && entry.name == processor->getPresetName() && entry.type == processor->getPresetType()
-           && processor->isBrowsingSelectedPath();
+           && processor->getSelectedPresetPath() == listedPath;
 }
 
 int PresetDialog::currentPresetRow(const juce::Array<PresetEntry>& list) const
@@ -179,10 +189,9 @@ void PresetDialog::selectCurrentPreset()
     if (processor == nullptr)
         return;
 
-    const auto list = processor->buildPresetList();
     presetList().clearSelection();
 
-    if (const int row = currentPresetRow(list); row >= 0)
+    if (const int row = currentPresetRow(entries); row >= 0)
         chooseRow(row);
     else
         presetList().selectRowAndShow(0);
@@ -195,15 +204,14 @@ void PresetDialog::selectAfterLeavingFolder(const juce::String& folderLeft)
     if (processor == nullptr)
         return;
 
-    const auto list = processor->buildPresetList();
     presetList().clearSelection();
 
-    int row = currentPresetRow(list);
-    for (int i = 0; row < 0 && i < list.size(); ++i)
-        if (list.getReference(i).type == presetKind::folder && list.getReference(i).name == folderLeft)
+    int row = currentPresetRow(entries);
+    for (int i = 0; row < 0 && i < entries.size(); ++i)
+        if (entries.getReference(i).type == presetKind::folder && entries.getReference(i).name == folderLeft)
             row = i;
-    for (int i = 0; row < 0 && i < list.size(); ++i)
-        if (list.getReference(i).type == presetKind::user || list.getReference(i).type == presetKind::factory)
+    for (int i = 0; row < 0 && i < entries.size(); ++i)
+        if (entries.getReference(i).type == presetKind::user || entries.getReference(i).type == presetKind::factory)
             row = i;
 
     if (row >= 0)
@@ -244,11 +252,12 @@ void PresetDialog::styleNameField(juce::Label& field)
     field.setColour(juce::CaretComponent::caretColourId, midGreen);
 }
 
-void PresetDialog::beginStep(int state, const juce::String& stepHeading)
+void PresetDialog::beginStep(int state, const juce::String& stepHeading, const juce::String& stepSubject)
 {
     removeAllChildren();
     dialogState = state;
     heading = stepHeading;
+    subject = stepSubject;
     repaint();
 }
 
@@ -326,12 +335,24 @@ void PresetDialog::paintHeadingPanel(juce::Graphics& g, bool isError)
 {
     paintPanel(g, centred(-192.0f, -53.0f, 384.0f, 118.0f), panelColourA, backgroundColour);
 
-    // An error has the whole panel width for its longer text.
-    const auto box = isError ? centred(-192.0f, -75.0f, 384.0f, 118.0f) : centred(-177.0f, -75.0f, 354.0f, 118.0f);
+    // An error has the whole panel width for its longer text. A subject goes on a smaller line of
+    // its own between the question, which moves up, and the buttons.
+    const bool withSubject = !isError && subject.isNotEmpty();
+    const auto box = isError       ? centred(-192.0f, -75.0f, 384.0f, 118.0f)
+                     : withSubject ? centred(-177.0f, -75.0f, 354.0f, 88.0f)
+                                   : centred(-177.0f, -75.0f, 354.0f, 118.0f);
+    const auto drawLine = [&g](const juce::String& text, juce::Rectangle<float> area) {
+        g.drawText(text, static_cast<int>(area.getX()), static_cast<int>(area.getY()), static_cast<int>(area.getWidth()),
+                   static_cast<int>(area.getHeight()), juce::Justification::centred, true);
+    };
     g.setColour(backgroundColour);
     g.setFont(font.withHeight(24.0f * unit()));
-    g.drawText(heading, static_cast<int>(box.getX()), static_cast<int>(box.getY()), static_cast<int>(box.getWidth()),
-               static_cast<int>(box.getHeight()), juce::Justification::centred, true);
+    drawLine(heading, box);
+    if (withSubject)
+    {
+        g.setFont(font.withHeight(20.0f * unit()));
+        drawLine(subject, centred(-177.0f, -21.0f, 354.0f, 24.0f));
+    }
 }
 
 void PresetDialog::paintNamePanel(juce::Graphics& g, juce::Colour outline, float wellThickness)

@@ -42,6 +42,7 @@ public:
     static constexpr const char* loadFailedMessage = "Error: Load Failed!";
     static constexpr const char* saveFailedMessage = "Error: Save Failed!";
     static constexpr const char* renameFailedMessage = "Error: Rename Failed!";
+    static constexpr const char* samePresetMessage = "Error: Same Preset!";
     static constexpr const char* deleteFailedMessage = "Error: Delete Failed!";
     static constexpr const char* folderExistsMessage = "Error: Folder Exists!";
     static constexpr const char* createFailedMessage = "Error: Create Failed!";
@@ -90,7 +91,9 @@ protected:
     virtual juce::Array<MenuButton*> browseButtons() = 0;
     virtual void connectListButtons() = 0;
 
-    // Browsing.
+    // Browsing. The dialog shows one folder, listedPath, and acts on the files of its rows there,
+    // whichever folder the processor browses by the time a row is acted on: a state restored
+    // meanwhile moves the browsing, but the editor brings the dialog after it (showBrowser).
     void refreshListing();
     void leaveFolder();
     void enterFolder(const juce::String& name);
@@ -105,8 +108,9 @@ protected:
     static juce::String validNameIn(const juce::Label& field);
     void styleNameField(juce::Label& field);
 
-    // Clears the dialog for the step `state`, which shows `stepHeading` (empty for none).
-    void beginStep(int state, const juce::String& stepHeading = {});
+    // Clears the dialog for the step `state`, which shows `stepHeading` (empty for none) and under
+    // it `stepSubject`, the name of what the step acts on (empty for none).
+    void beginStep(int state, const juce::String& stepHeading = {}, const juce::String& stepSubject = {});
     // The error step: `message` over the OK button.
     void fail(const juce::String& message);
     void closeDialog();
@@ -119,7 +123,8 @@ protected:
     void paintDimLayer(juce::Graphics& g) const;
     // The browsing panel with the list's well; `withNameField` adds the well of a name field above it.
     void paintBrowsePanel(juce::Graphics& g, float listTop, float listHeight, bool withNameField);
-    // A question ("Delete Preset?", "Overwrite Preset?") or an error heading over its buttons.
+    // A question ("Delete Preset?", "Overwrite Preset?") or an error heading over its buttons, with
+    // the subject under a question.
     void paintHeadingPanel(juce::Graphics& g, bool isError);
     // A name field over its two buttons.
     void paintNamePanel(juce::Graphics& g, juce::Colour outline, float wellThickness);
@@ -133,8 +138,10 @@ protected:
     juce::Image screwImage;
     int selectedRow = -1;
     juce::Array<kestavon::PresetEntry> entries;
+    juce::StringArray listedPath; // the folder `entries` were read from, from the root
     int dialogState = 0;
     juce::String heading; // what the current step asks or reports; empty while browsing
+    juce::String subject; // the name of what the step's question is about
     MenuButton errorOkButton;
     ColourTheme* theme = nullptr;
     juce::Font font;

@@ -63,8 +63,11 @@ void SaveNewDialog::showBrowseButtons()
     }
 }
 
+// Also how the dialog follows a state restored while it is open (see LoadDialog::showBrowser).
 void SaveNewDialog::showBrowser()
 {
+    if (processor != nullptr)
+        refreshListing();
     beginStep(browsing);
     showPresetList();
     showNameField();
@@ -105,7 +108,7 @@ void SaveNewDialog::openFolderEntry(int row)
 void SaveNewDialog::save(const juce::String& name)
 {
     // Nothing becomes current unless the file was written.
-    if (!processor->savePresetFile(name))
+    if (!processor->savePresetFile(listedPath, name))
     {
         fail(saveFailedMessage);
         return;
@@ -126,7 +129,7 @@ void SaveNewDialog::selectSavedPreset(const juce::String& name)
 
         // The saved file now holds the sound, so it becomes the current preset just as if it had
         // been loaded from the folder shown.
-        processor->makeSavedPresetCurrent(row, name);
+        processor->makeSavedPresetCurrent(listedPath, row, name);
         showOnPresetButton(name, presetKind::user);
         selectCurrentPreset();
         list.copySelectedNameToField();
@@ -142,9 +145,9 @@ void SaveNewDialog::createFolder()
     const auto name = validNameIn(folderNameField);
     if (name.isEmpty())
         fail(invalidNameMessage);
-    else if (processor->presetFolderExists(name))
+    else if (processor->presetFolderExists(listedPath, name))
         fail(folderExistsMessage);
-    else if (!processor->createPresetFolder(name))
+    else if (!processor->createPresetFolder(listedPath, name))
         fail(createFailedMessage);
     else
     {
@@ -170,7 +173,7 @@ void SaveNewDialog::buttonClicked(juce::Button* button)
                 const auto name = validNameIn(nameField);
                 if (name.isEmpty())
                     fail(invalidNameMessage);
-                else if (processor->presetFileExists(name))
+                else if (processor->presetFileExists(listedPath, name))
                 {
                     beginStep(confirmingOverwrite, "Overwrite Preset?");
                     showButton(overwriteNoButton);

@@ -265,6 +265,55 @@ TEST(EditorCatalogue, KnobsKeepTheirHelpAndHoverLookOverTheirValueText)
     screen.screenshot("editor-1056-hover-over-value-text");
 }
 
+// Typed into a knob's value text and entered: text that does not read as a finite number leaves
+// the parameter as it was and the box shows its value again; a number outside the range is
+// limited to it. Nothing the window sends can make a parameter NaN or infinite, so the sound, the
+// window and a saved state keep agreeing.
+TEST(EditorValueText, TextThatIsNoFiniteNumberLeavesTheParameterAsItWas)
+{
+    const struct
+    {
+        const char* typed;
+        float expected; // 1000 Hz: the value before
+    } cases[] = {
+        { "nan", 1000.0f }, { "NaN", 1000.0f }, { "-nan", 1000.0f }, { "inf", 1000.0f }, { "-inf", 1000.0f },
+        { "abc", 1000.0f }, { "", 1000.0f }, { "Hz 500", 1000.0f },
+        { "500", 500.0f }, { " 750 Hz", 750.0f }, { "1e400", 12000.0f }, { "-3", 20.0f },
+    };
+
+    OpenEditor window;
+    auto& processor = *window.processor;
+    auto& cutoff = *window->findControl("FILTER_1");
+    cutoff.setBounds(0, 0, 64, 88);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.typed).quoted().toStdString());
+        setParameter(processor, "FILTER_1", 1000.0f);
+        ASSERT_FLOAT_EQ(static_cast<float>(cutoff.getValue()), 1000.0f);
+
+        cutoff.showTextBox();
+        juce::TextEditor* typing = nullptr;
+        for (auto* child : cutoff.getChildren())
+            if (auto* box = dynamic_cast<juce::Label*>(child); box != nullptr && box->getCurrentTextEditor() != nullptr)
+                typing = box->getCurrentTextEditor();
+        ASSERT_NE(typing, nullptr) << "the value text opens for typing";
+        typing->setText(c.typed);
+        typing->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        runMessageLoopUntilTimersDueWithin(1); // the editor reports Return as a message
+
+        EXPECT_FLOAT_EQ(parameterValue(processor, "FILTER_1"), c.expected);
+        EXPECT_FLOAT_EQ(static_cast<float>(cutoff.getValue()), c.expected);
+        EXPECT_FLOAT_EQ(processor.engine.stored(kestavon::param::FILTER_1), c.expected);
+        for (auto* child : cutoff.getChildren())
+        {
+            if (auto* box = dynamic_cast<juce::Label*>(child))
+            {
+                EXPECT_EQ(box->getText(), cutoff.getTextFromValue(c.expected)) << "the box shows the value";
+            }
+        }
+    }
+}
+
 TEST(EditorCatalogue, TempoModeChoosesTheRateKnobAtOpening)
 {
     for (const float tempoMode : { 0.0f, 1.0f, 3.0f })

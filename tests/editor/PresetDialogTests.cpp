@@ -1,8 +1,15 @@
 #include "PresetDialogSupport.h"
+#include "PluginEditor.h"
 #include "PretendScreen.h"
 #include "ReferencePictures.h"
 #include "controls/ImageMenuButton.h"
 #include "processor/PresetFixture.h"
+
+#include <thread>
+
+#if !JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 using kestavon::PresetEntry;
 
@@ -25,6 +32,13 @@ juce::String tooLongName()
 juce::String tooManyBytesName()
 {
     return juce::String::repeatedString(juce::String::fromUTF8("\xE2\x82\xAC"), 100);
+}
+
+// A name holding a lone surrogate, as UTF-16 text from the clipboard may: its bytes on disk would
+// not be UTF-8, so no listing could show the file it names.
+juce::String loneSurrogateName()
+{
+    return "Pad " + juce::String::charToString(0xD800);
 }
 
 // The editor's side as a dialog sees it: the header buttons it clears when it closes, the preset
@@ -140,6 +154,30 @@ public:
     SaveNewDialog saveDialog;
 };
 
+// The processor's own window, opened and closed as a host does.
+struct OpenWindow
+{
+    explicit OpenWindow(KestavonAudioProcessor& p)
+        : processor(p), editor(dynamic_cast<KestavonAudioProcessorEditor*>(p.createEditorIfNeeded()))
+    {
+    }
+    ~OpenWindow() { close(); }
+
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+    }
+
+    KestavonAudioProcessorEditor& operator*() const { return *editor; }
+    KestavonAudioProcessorEditor* operator->() const { return editor.get(); }
+
+    KestavonAudioProcessor& processor;
+    std::unique_ptr<KestavonAudioProcessorEditor> editor;
+};
+
 const std::vector<juce::String> browseIds { "backButton", "loadPreset", "renamePreset", "deletePreset", "cancelPreset" };
 const std::vector<juce::String> saveBrowseIds { "nameField", "backButton", "openPreset", "savePreset", "folderPreset", "cancelPreset" };
 
@@ -216,6 +254,90 @@ TEST_F(LoadDialogTest, LoadingAPresetMakesItCurrentClosesTheDialogAndReopensTher
     click(loadDialog, "cancelPreset");
     expectClosedWithMarksCleared(loadDialog);
     EXPECT_EQ(processor->getPresetName(), "Deep");
+}
+
+// The load dialog acts on the file of the row the user selected, in the folder it shows. A state
+// restored while it is open (one whose preset lies in "User Folder" while the dialog shows the
+// root, where a preset of the same name lies too) moves the dialog to the restored folder as soon
+// as the window hears of it, with the restored preset selected; an action taken before then,
+// from a host thread's restore, still acts on the row the user selected.
+TEST_F(PresetDialogTest, AStateRestoredWhileTheLoadDialogIsOpenNeverRedirectsItsActions)
+{
+    enum class Step { restoreHeardThenDelete, hostRestoreThenDelete, hostRestoreThenLoad };
+    for (const auto step : { Step::restoreHeardThenDelete, Step::hostRestoreThenDelete, Step::hostRestoreThenLoad })
+    {
+        SCOPED_TRACE(static_cast<int>(step));
+        const auto rootSoft = write("Soft.kvpreset", presetText("1.1", { { "OUTPUT_2", "4" } }));
+        const auto folderSoft = write("User Folder/Soft.kvpreset", presetText("1.1", { { "OUTPUT_2", "6" } }));
+        const auto inside = write("User Folder/Inside.kvpreset", presetText("1.1", { { "OUTPUT_2", "5" } }));
+
+        start();
+        ASSERT_TRUE(processor->enterPresetFolder("User Folder"));
+        ASSERT_TRUE(processor->loadPresetFile("Inside", 0));
+        processor->setPresetName("Inside");
+        processor->setPresetType(kestavon::presetKind::user);
+        const auto saved = stateOf(*processor);
+        processor->leavePresetFolder();
+
+        OpenWindow window(*processor);
+        click(*window, "currentPresetButton");
+        LoadDialog* dialog = nullptr;
+        for (auto* child : window->getChildren())
+            if (auto* shown = dynamic_cast<LoadDialog*>(child))
+                dialog = shown;
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->getList().entryAt(1), (PresetEntry { "Soft", 2 }));
+        clickRow(dialog->getList(), 1);
+
+        // A click acts at once; the restore's news reaches the window as a message.
+        const auto pressNow = [&](const char* id) {
+            auto* button = dynamic_cast<juce::Button*>(dialog->findChildWithID(id));
+            ASSERT_NE(button, nullptr) << id;
+            dialog->buttonClicked(button);
+        };
+
+        if (step == Step::restoreHeardThenDelete)
+        {
+            processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+            editortest::dispatchPendingMessages();
+            EXPECT_EQ(shownRows(dialog->getList()),
+                      (std::vector<PresetEntry> { { "..", 0 }, { "Inside", 2 }, { "Soft", 2 } }));
+            EXPECT_EQ(dialog->getList().getSelectedRow(), 1);
+            click(*dialog, "deletePreset");
+            EXPECT_HEADING(*dialog, "Delete Preset? Inside");
+            click(*dialog, "yesButton");
+            EXPECT_FALSE(inside.exists());
+            EXPECT_TRUE(rootSoft.existsAsFile());
+            EXPECT_TRUE(folderSoft.existsAsFile());
+        }
+        else
+        {
+            std::thread([&] { processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize())); }).join();
+            if (step == Step::hostRestoreThenDelete)
+            {
+                pressNow("deletePreset");
+                EXPECT_HEADING(*dialog, "Delete Preset? Soft");
+                pressNow("yesButton");
+                EXPECT_FALSE(rootSoft.exists());
+                EXPECT_TRUE(folderSoft.existsAsFile());
+                EXPECT_TRUE(inside.existsAsFile());
+            }
+            else
+            {
+                pressNow("loadPreset");
+                EXPECT_FLOAT_EQ(volume(), 4.0f);
+                EXPECT_EQ(processor->getPresetName(), "Soft");
+                EXPECT_TRUE(processor->getSelectedPresetPath().isEmpty());
+            }
+            EXPECT_EQ(dialog->getParentComponent(), nullptr) << "closed";
+            editortest::dispatchPendingMessages();
+        }
+
+        window.close();
+        processor.reset();
+        presets.root.deleteRecursively();
+        presets.root.createDirectory();
+    }
 }
 
 TEST_F(LoadDialogTest, APresetThatDoesNotLoadIsReportedAndLeavesTheCurrentPresetAlone)
@@ -321,6 +443,31 @@ TEST_F(LoadDialogTest, RenamingOntoAnExistingPresetAsksBeforeReplacingIt)
     EXPECT_FALSE(presets.root.getChildFile("Lead.kvpreset").exists());
 }
 
+#if !JUCE_WINDOWS
+// A link and the preset it leads to are one file: renaming one onto the other is refused, and the
+// error says why.
+TEST_F(LoadDialogTest, RenamingALinkOntoThePresetItLeadsToIsRefusedAndSaysWhy)
+{
+    writeLibrary();
+    const auto alias = presets.root.getChildFile("Alias.kvpreset");
+    ASSERT_EQ(::symlink("Lead.kvpreset", alias.getFullPathName().toRawUTF8()), 0);
+    start();
+    openLoad();
+
+    ASSERT_EQ(loadDialog.getList().entryAt(3), (PresetEntry { "Alias", 2 }));
+    clickRow(loadDialog.getList(), 3);
+    click(loadDialog, "renamePreset");
+    type(loadDialog, "renameField", "Lead");
+    click(loadDialog, "renameYesButton");
+    click(loadDialog, "overwriteYesButton");
+    EXPECT_HEADING(loadDialog, "Error: Same Preset!");
+    EXPECT_TRUE(alias.isSymbolicLink());
+    EXPECT_EQ(storedVolume(presets.root.getChildFile("Lead.kvpreset")), 3.0f);
+    click(loadDialog, "errorOkButton");
+    EXPECT_EQ(shownIds(loadDialog), browseIds);
+}
+#endif
+
 TEST_F(LoadDialogTest, InvalidNewNamesAreRefusedAndOkGoesBackToTheRenameStep)
 {
     writeLibrary();
@@ -356,7 +503,7 @@ TEST_F(LoadDialogTest, DeleteAsksFirstAndReplacesTheSoundOnlyWhenTheCurrentPrese
 
     clickRow(loadDialog.getList(), 4);
     click(loadDialog, "deletePreset");
-    EXPECT_HEADING(loadDialog, "Delete Preset?");
+    EXPECT_HEADING(loadDialog, "Delete Preset? Soft");
     EXPECT_EQ(shownIds(loadDialog), (std::vector<juce::String> { "yesButton", "noButton" }));
     click(loadDialog, "noButton");
     EXPECT_EQ(shownIds(loadDialog), browseIds);
@@ -540,6 +687,7 @@ TEST_F(SaveDialogTest, InvalidNamesAreRefusedAndOkBringsBackTheRejectedText)
     auto names = std::vector<juce::String>(std::begin(refusedNames), std::end(refusedNames));
     names.push_back(tooLongName());
     names.push_back(tooManyBytesName());
+    names.push_back(loneSurrogateName());
     for (const auto& name : names)
     {
         type(saveDialog, "nameField", name);

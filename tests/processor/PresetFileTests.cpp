@@ -1,6 +1,7 @@
 #include "PresetFixture.h"
 
 #include <cmath>
+#include <functional>
 
 #if JUCE_LINUX || JUCE_MAC
  #include <cerrno>
@@ -13,6 +14,7 @@
 #endif
 
 using kestavon::PresetEntry;
+using Renamed = kestavon::RenameOutcome;
 
 TEST_F(PresetTest, OldFilesHaveTheirLfoRateConvertedFromRadiansAndTempoSyncSwitchedOff)
 {
@@ -166,15 +168,15 @@ TEST_F(PresetTest, WriteOperationsKeepPresetsWholeAndReportWhatTheyDid)
     makeFolder("Trap.kvpreset");
     auto processor = makeProcessor();
 
-    EXPECT_TRUE(processor->renamePresetFile("Lead", "Lead"));
+    EXPECT_EQ(processor->renamePresetFile("Lead", "Lead"), Renamed::unchanged);
     EXPECT_TRUE(processor->presetFileExists("Lead"));
 
-    EXPECT_TRUE(processor->renamePresetFile("Lead", "LEAD"));
+    EXPECT_EQ(processor->renamePresetFile("Lead", "LEAD"), Renamed::renamed);
     ASSERT_TRUE(processor->loadPresetFile("LEAD", 0));
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
 
-    EXPECT_FALSE(processor->renamePresetFile("Nobody", "Somebody"));
-    EXPECT_FALSE(processor->renamePresetFile("LEAD", "Trap")) << "a folder is never replaced";
+    EXPECT_EQ(processor->renamePresetFile("Nobody", "Somebody"), Renamed::failed);
+    EXPECT_EQ(processor->renamePresetFile("LEAD", "Trap"), Renamed::failed) << "a folder is never replaced";
     EXPECT_TRUE(processor->presetFileExists("LEAD"));
 
     EXPECT_FALSE(processor->deletePresetFile("Trap"));
@@ -202,7 +204,7 @@ TEST_F(PresetTest, WriteOperationsKeepPresetsWholeAndReportWhatTheyDid)
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 31.0f);
     set(*processor, "OSC1_1", 32.0f);
     ASSERT_TRUE(processor->savePresetFile("Three"));
-    ASSERT_TRUE(processor->renamePresetFile("Three", "One"));
+    ASSERT_EQ(processor->renamePresetFile("Three", "One"), Renamed::renamed);
     EXPECT_FALSE(processor->presetFileExists("Three"));
     ASSERT_TRUE(processor->loadPresetFile("One", 0));
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 32.0f);
@@ -317,10 +319,190 @@ TEST_F(PresetTest, SaveOrRenameThatFailsAtAnyStepChangesNothingAndSaysSo)
             EXPECT_EQ(namesIn(presets.root), (std::set<std::string> { "Keep.kvpreset", "Other.kvpreset" }));
         }
 
-        EXPECT_EQ(processor->renamePresetFile("Other", "Keep"), step.renames);
+        EXPECT_EQ(processor->renamePresetFile("Other", "Keep"), step.renames ? Renamed::renamed : Renamed::failed);
         EXPECT_EQ(keepFile.loadFileAsString(), step.renames ? other : keptBeforeRename);
         EXPECT_EQ(presets.root.getChildFile("Other.kvpreset").existsAsFile(), !step.renames);
     }
+}
+
+// A save replaces the preset as it stands. The new file takes the permission bits of the one it
+// replaces; a preset that is a link keeps its link, and the file it leads to takes the new
+// contents. A preset the user may not write, a link that leads out of the root and one that leads
+// nowhere are refused and stay as they were. Another hard link of a preset keeps the old contents.
+TEST_F(PresetTest, SaveKeepsThePresetsPermissionsAndLinks)
+{
+    const auto previousMask = ::umask(022);
+    const juce::ScopeGuard restoreMask { [previousMask] { ::umask(previousMask); } };
+    const auto before = presetText("1.1", { { "OSC1_1", "12" } });
+    const auto outside = presets.base.getChildFile("Outside.kvpreset");
+    const auto modeOf = [](const juce::File& file) {
+        struct stat status {};
+        return ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode & 07777 : 0u;
+    };
+    const auto makeFile = [&](const char* name, mode_t mode) {
+        const auto file = write(name, before);
+        ::chmod(file.getFullPathName().toRawUTF8(), mode);
+        return file;
+    };
+    const auto makeLink = [&](const char* name, const juce::String& leadsTo) {
+        const auto link = presets.root.getChildFile(name);
+        EXPECT_EQ(::symlink(leadsTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        return link;
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* saved;
+        std::function<juce::File()> make; // the file whose contents a save replaces
+        bool saves;
+        std::function<juce::File()> untouched = nullptr; // another name that must keep the old contents
+    };
+    const Case cases[] = {
+        { "a private preset", "Private", [&] { return makeFile("Private.kvpreset", 0600); }, true },
+        { "a preset its group may read", "Shared", [&] { return makeFile("Shared.kvpreset", 0640); }, true },
+        { "a read-only preset", "Locked", [&] { return makeFile("Locked.kvpreset", 0444); }, false },
+        { "a link to a preset beside it", "Alias",
+          [&] {
+              const auto real = makeFile("Real.kvpreset", 0600);
+              makeLink("Alias.kvpreset", "Real.kvpreset");
+              return real;
+          },
+          true },
+        { "a link out of the root", "Out",
+          [&] {
+              outside.replaceWithText(before);
+              makeLink("Out.kvpreset", outside.getFullPathName());
+              return outside;
+          },
+          false },
+        { "a link that leads nowhere", "Gone",
+          [&] {
+              makeLink("Gone.kvpreset", "Nothing.kvpreset");
+              return presets.root.getChildFile("Nothing.kvpreset");
+          },
+          false },
+        { "one of two hard links", "Hard",
+          [&] { return makeFile("Hard.kvpreset", 0600); },
+          true,
+          [&] {
+              const auto twin = presets.root.getChildFile("Twin.kvpreset");
+              EXPECT_EQ(::link(presets.root.getChildFile("Hard.kvpreset").getFullPathName().toRawUTF8(),
+                               twin.getFullPathName().toRawUTF8()), 0);
+              return twin;
+          } },
+    };
+
+    auto processor = makeProcessor();
+    set(*processor, "OSC1_1", 77.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto contents = c.make();
+        const auto other = c.untouched != nullptr ? c.untouched() : juce::File();
+        const auto entry = presets.root.getChildFile(juce::String(c.saved) + ".kvpreset");
+        const bool wasLink = entry.isSymbolicLink();
+        const auto modeBefore = modeOf(contents);
+        const auto namesBefore = namesIn(presets.root);
+
+        EXPECT_EQ(processor->savePresetFile(c.saved), c.saves);
+        EXPECT_EQ(entry.isSymbolicLink(), wasLink);
+        EXPECT_EQ(modeOf(contents), modeBefore);
+        EXPECT_EQ(namesIn(presets.root), namesBefore);
+        if (c.saves)
+        {
+            EXPECT_NE(contents.loadFileAsString(), before);
+            ASSERT_TRUE(processor->loadPresetFile(c.saved, 0));
+            EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 77.0f);
+        }
+        else
+        {
+            EXPECT_EQ(contents.loadFileAsString(), contents.exists() ? before : juce::String());
+        }
+        if (other != juce::File())
+        {
+            EXPECT_EQ(other.loadFileAsString(), before);
+        }
+    }
+}
+
+// Two names of one file in a folder: a link and the file it leads to, or two hard links. A rename
+// from one onto the other would leave a link to itself and no file, or do nothing and leave the
+// file hidden where it was moved aside. It is refused, and both names stay as they were.
+TEST_F(PresetTest, RenamesBetweenTwoNamesOfOneFileAreRefusedAndLoseNothing)
+{
+    const auto text = presetText("1.1", { { "OSC1_1", "12" } });
+    const auto real = write("Real.kvpreset", text);
+    ASSERT_EQ(::symlink("Real.kvpreset", presets.root.getChildFile("Alias.kvpreset").getFullPathName().toRawUTF8()), 0);
+    const auto lead = write("Lead.kvpreset", text);
+    ASSERT_EQ(::link(lead.getFullPathName().toRawUTF8(), presets.root.getChildFile("LEAD.kvpreset").getFullPathName().toRawUTF8()), 0);
+    const auto names = namesIn(presets.root);
+    const std::vector<PresetEntry> list { { "Alias", 2 }, { "LEAD", 2 }, { "Lead", 2 }, { "Real", 2 } };
+
+    auto processor = makeProcessor();
+    ASSERT_EQ(listOf(*processor), list);
+    for (const auto& [from, to] : { std::pair { "Alias", "Real" }, std::pair { "Real", "Alias" }, std::pair { "Lead", "LEAD" } })
+    {
+        SCOPED_TRACE(juce::String(from) + " to " + to);
+        EXPECT_EQ(processor->renamePresetFile(from, to), Renamed::namesShareOneFile);
+        EXPECT_EQ(namesIn(presets.root), names);
+        EXPECT_EQ(listOf(*processor), list);
+        EXPECT_FALSE(real.isSymbolicLink());
+        EXPECT_EQ(real.loadFileAsString(), text);
+        for (const auto* name : { "Alias", "Real", "Lead", "LEAD" })
+            EXPECT_TRUE(processor->loadPresetFile(name, 0)) << name;
+    }
+}
+
+// A rename that has to move a file aside keeps it in a hidden folder under the name it is going
+// to. If the rename breaks off there (the process killed), the next listing of the folder puts
+// the file in place, beside a file that took the name meanwhile if it must; such a folder is
+// never listed. (A rename needs the aside folder only where the two names are one entry of the
+// folder, on a file system that ignores case; the steps are the same for any two names.)
+TEST_F(PresetTest, AFileLeftAsideByABrokenRenameIsPutInPlaceByTheNextListing)
+{
+    const auto moved = presetText("1.1", { { "OSC1_1", "33" } });
+    const auto taken = presetText("1.1", { { "OSC1_1", "44" } });
+    write(".kestavon-rename-0123456789abcdef/Moved.kvpreset", moved);
+    write(".kestavon-rename-fedcba9876543210/Taken.kvpreset", moved);
+    write("Taken.kvpreset", taken);
+    write("Sub/.kestavon-rename-00000000000000ff/Deep.kvpreset", moved);
+
+    auto processor = makeProcessor();
+    EXPECT_EQ(listOf(*processor),
+              (std::vector<PresetEntry> { { "Sub", 1 }, { "Moved", 2 }, { "Taken", 2 }, { "Taken (restored)", 2 } }));
+    EXPECT_EQ(namesIn(presets.root),
+              (std::set<std::string> { "Moved.kvpreset", "Sub", "Taken.kvpreset", "Taken (restored).kvpreset" }));
+    EXPECT_EQ(presets.root.getChildFile("Moved.kvpreset").loadFileAsString(), moved);
+    EXPECT_EQ(presets.root.getChildFile("Taken.kvpreset").loadFileAsString(), taken);
+    EXPECT_EQ(presets.root.getChildFile("Taken (restored).kvpreset").loadFileAsString(), moved);
+
+    ASSERT_TRUE(processor->enterPresetFolder("Sub"));
+    EXPECT_EQ(listOf(*processor), (std::vector<PresetEntry> { { "..", 0 }, { "Deep", 2 } }));
+    processor->leavePresetFolder();
+
+    // Through the aside folder and out again, as a rename that only changes case goes.
+    const auto lead = write("Lead.kvpreset", moved);
+    ASSERT_TRUE(kestavon::renameThroughAside(lead, presets.root.getChildFile("Lead2.kvpreset")));
+    ASSERT_TRUE(kestavon::renameThroughAside(presets.root.getChildFile("Lead2.kvpreset"), lead));
+    EXPECT_EQ(namesIn(presets.root),
+              (std::set<std::string> { "Lead.kvpreset", "Moved.kvpreset", "Sub", "Taken.kvpreset", "Taken (restored).kvpreset" }));
+
+    // A rename through an aside folder whose every later step is refused leaves the file there.
+    {
+        const ScopedFileSystemCalls restore;
+        static int renames;
+        renames = 0;
+        kestavon::fileSystemCalls().rename = [](const juce::File& from, const juce::File& to) {
+            return ++renames == 1 && std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+        };
+        EXPECT_FALSE(kestavon::renameThroughAside(lead, presets.root.getChildFile("Renamed.kvpreset")));
+        EXPECT_EQ(renames, 3) << "moved aside, then neither to its new name nor back";
+    }
+    EXPECT_FALSE(lead.exists());
+    EXPECT_EQ(listOf(*processor),
+              (std::vector<PresetEntry> { { "Sub", 1 }, { "Moved", 2 }, { "Renamed", 2 }, { "Taken", 2 }, { "Taken (restored)", 2 } }));
+    EXPECT_EQ(presets.root.getChildFile("Renamed.kvpreset").loadFileAsString(), moved);
 }
 
 // A save killed halfway leaves its scratch file behind. The next save into that folder, or the

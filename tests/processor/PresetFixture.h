@@ -129,4 +129,10 @@ inline void PrintTo(const PresetEntry& entry, std::ostream* os)
 {
     *os << "{" << entry.name << ", " << entry.type << "}";
 }
+
+inline void PrintTo(RenameOutcome outcome, std::ostream* os)
+{
+    const char* const names[] = { "renamed", "unchanged", "namesShareOneFile", "failed" };
+    *os << names[static_cast<int>(outcome)];
+}
 } // namespace kestavon

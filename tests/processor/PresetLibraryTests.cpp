@@ -202,7 +202,7 @@ TEST_F(PresetTest, KeptListFollowsEveryChangeOfTheBrowsedFolder)
     // The processor's own changes, each after a quiet while.
     const std::pair<std::function<bool()>, std::vector<PresetEntry>> ownChanges[] = {
         { [&] { return processor->savePresetFile("Mine"); }, { { "Lead", 2 }, { "Mine", 2 } } },
-        { [&] { return processor->renamePresetFile("Mine", "Yours"); }, { { "Lead", 2 }, { "Yours", 2 } } },
+        { [&] { return processor->renamePresetFile("Mine", "Yours") == kestavon::RenameOutcome::renamed; }, { { "Lead", 2 }, { "Yours", 2 } } },
         { [&] { return processor->deletePresetFile("Yours"); }, { { "Lead", 2 } } },
         { [&] { return processor->createPresetFolder("Keys"); }, { { "Keys", 1 }, { "Lead", 2 } } },
     };
@@ -270,7 +270,7 @@ TEST_F(PresetTest, RootComesFromTheOverrideOrElseTheUsersDataFolder)
             setenv("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
     };
 
-    TemporaryPresetRoot::setRoot("relative/folder");
+    TemporaryPresetRoot::setRoot({});
     setenv("XDG_DATA_HOME", presets.base.getChildFile("data").getFullPathName().toRawUTF8(), 1);
     const auto fromDataHome = kestavon::presetRootLocation();
     unsetenv("XDG_DATA_HOME");
@@ -282,9 +282,12 @@ TEST_F(PresetTest, RootComesFromTheOverrideOrElseTheUsersDataFolder)
     EXPECT_EQ(fromHome.getFullPathName(), juce::File("~/.local/share/Dovrin/Kestavon").getFullPathName());
 }
 
-// The variables that place the root come from outside. One whose value is not well-formed text
-// counts as unset, and a home folder named so leaves no root: no list, no preset, no crash.
-TEST_F(PresetTest, RootVariablesThatAreNotUtf8CountAsUnset)
+// The variables that place the root come from outside. KESTAVON_PRESET_ROOT, once set, decides
+// alone: a value that names no usable folder (not well-formed text, a surrogate, a relative path,
+// one starting with "~") leaves no root at all, never the user's own presets, which it is set to
+// keep away from. Of the others, one whose value is not well-formed text counts as unset, and a
+// home folder named so leaves no root. Without a root: no list, no preset, no save, no crash.
+TEST_F(PresetTest, ARootVariableThatIsSetButUnusableLeavesNoRoot)
 {
     const char* const variables[] = { "KESTAVON_PRESET_ROOT", "XDG_DATA_HOME", "HOME" };
     std::vector<std::optional<std::string>> previous;
@@ -297,27 +300,38 @@ TEST_F(PresetTest, RootVariablesThatAreNotUtf8CountAsUnset)
 
     const auto base = presets.base.getFullPathName().toStdString();
     const std::string bad = base + "/R\x80\xC0\x80oot";
+    const std::optional<std::string> unset;
     const struct
     {
-        std::string root, dataHome, home;
+        std::optional<std::string> root;
+        std::string dataHome, home;
         juce::String expected;
     } cases[] = {
-        { bad, base + "/data", base + "/home", presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName() },
-        { bad, bad, base + "/home", presets.base.getChildFile("home/.local/share/Dovrin/Kestavon").getFullPathName() },
-        { bad, bad, bad, {} },
+        { unset, base + "/data", base + "/home", presets.base.getChildFile("data/Dovrin/Kestavon").getFullPathName() },
+        { std::string(), base + "/data", base + "/home", {} },
+        { bad, base + "/data", base + "/home", {} },
+        { base + "/Surrogate \xED\xA0\x80", base + "/data", base + "/home", {} },
+        { std::string("relative/folder"), base + "/data", base + "/home", {} },
+        { std::string("~/presets"), base + "/data", base + "/home", {} },
+        { unset, bad, base + "/home", presets.base.getChildFile("home/.local/share/Dovrin/Kestavon").getFullPathName() },
+        { unset, bad, bad, {} },
     };
     for (const auto& c : cases)
     {
-        setenv("KESTAVON_PRESET_ROOT", c.root.c_str(), 1);
+        SCOPED_TRACE(c.root.value_or("(unset)"));
+        c.root.has_value() ? setenv("KESTAVON_PRESET_ROOT", c.root->c_str(), 1) : unsetenv("KESTAVON_PRESET_ROOT");
         setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
         setenv("HOME", c.home.c_str(), 1);
         EXPECT_EQ(kestavon::presetRootLocation().getFullPathName(), c.expected);
-    }
+        if (c.expected.isNotEmpty())
+            continue;
 
-    auto processor = makeProcessor();
-    EXPECT_TRUE(listOf(*processor).empty());
-    EXPECT_EQ(processor->getPresetName(), "");
-    EXPECT_FALSE(processor->savePresetFile("Nowhere"));
-    EXPECT_EQ(namesIn(presets.base), (std::set<std::string> { "root" }));
+        auto processor = makeProcessor();
+        EXPECT_TRUE(listOf(*processor).empty());
+        EXPECT_EQ(processor->getPresetName(), "");
+        EXPECT_FALSE(processor->savePresetFile("Nowhere"));
+        EXPECT_FALSE(processor->createPresetFolder("Nowhere"));
+        EXPECT_EQ(namesIn(presets.base), (std::set<std::string> { "root" }));
+    }
 }
 #endif

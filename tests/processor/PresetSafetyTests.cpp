@@ -1,6 +1,8 @@
+#include "NumberText.h"
 #include "PresetFixture.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #if !JUCE_WINDOWS
@@ -10,6 +12,7 @@
 #endif
 
 using kestavon::PresetEntry;
+using Renamed = kestavon::RenameOutcome;
 
 namespace
 {
@@ -60,6 +63,9 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
         "", ".", "..", "...", "/tmp", "~", "~root", "a/../b", "../outside/Victim", "..\\outside\\Victim",
         outside.getChildFile("Victim").getFullPathName(), "CON", "nul", "LPT1", "com9.txt", "Aux.kvpreset",
         "tab\there", "line\nbreak",
+        // A lone surrogate (from UTF-16 text or the clipboard): written as bytes that are not UTF-8,
+        // so no listing could show the file it would name.
+        juce::String::charToString(0xD800) + "Pad", "Pad" + juce::String::charToString(0xDFFF),
     };
     for (const auto& name : names)
     {
@@ -73,8 +79,8 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
         EXPECT_FALSE(processor->savePresetFile(name));
         EXPECT_FALSE(processor->createPresetFolder(name));
         EXPECT_FALSE(processor->deletePresetFile(name));
-        EXPECT_FALSE(processor->renamePresetFile("Real", name));
-        EXPECT_FALSE(processor->renamePresetFile(name, "Other"));
+        EXPECT_EQ(processor->renamePresetFile("Real", name), Renamed::failed);
+        EXPECT_EQ(processor->renamePresetFile(name, "Other"), Renamed::failed);
 
         restoreWithPath(*processor, name);
         EXPECT_TRUE(processor->getPresetPath().isEmpty()) << "a restored path that fails means the root";
@@ -94,7 +100,7 @@ TEST_F(HostilePresetTest, NamesThatAreNotOnePlainFolderOrFileNameAreRefusedEvery
         SCOPED_TRACE(name.quoted().toStdString());
         EXPECT_FALSE(processor->savePresetFile(name));
         EXPECT_FALSE(processor->createPresetFolder(name));
-        EXPECT_FALSE(processor->renamePresetFile("Real", name));
+        EXPECT_EQ(processor->renamePresetFile("Real", name), Renamed::failed);
     }
 
     // The longest name that fits, extension and all.
@@ -139,8 +145,8 @@ TEST_F(HostilePresetTest, LinksOutOfTheRootAndDotOnlyFoldersAreNeitherListedNorF
     EXPECT_FALSE(processor->presetFileExists("Stolen"));
     EXPECT_FALSE(processor->savePresetFile("Stolen"));
     EXPECT_FALSE(processor->deletePresetFile("Stolen"));
-    EXPECT_FALSE(processor->renamePresetFile("Stolen", "Mine"));
-    EXPECT_FALSE(processor->renamePresetFile("Real", "Stolen"));
+    EXPECT_EQ(processor->renamePresetFile("Stolen", "Mine"), Renamed::failed);
+    EXPECT_EQ(processor->renamePresetFile("Real", "Stolen"), Renamed::failed);
     EXPECT_FALSE(processor->presetFolderExists("Escape"));
     EXPECT_FALSE(processor->createPresetFolder("Escape"));
     EXPECT_FLOAT_EQ(value(*processor, "OSC1_1"), 12.0f);
@@ -191,6 +197,41 @@ TEST_F(PresetTest, ValuesThatAreNotFiniteNumbersGiveTheDefault)
         }
         for (const auto& entry : kestavon::parameterTable)
             EXPECT_TRUE(std::isfinite(processor->engine.stored(entry.engineIndex))) << entry.id;
+    }
+}
+
+// What the window shows and the engine plays can never be a number that is not finite, but a
+// parameter itself takes NaN from whoever hands it one: a state or preset written while one holds
+// NaN stores the parameter's default instead, never "nan" text.
+TEST_F(PresetTest, StateAndPresetWritersNeverWriteANumberThatIsNotFinite)
+{
+    // Infinity is limited to the range on the way in; NaN is not.
+    const char* const odd[] = { "FILTER_1", "MIX_1", "ENV1_1" };
+    auto processor = makeProcessor();
+    set(*processor, "OSC2_1", 25.0f);
+    for (const auto* id : odd)
+    {
+        processor->apvts.getParameter(id)->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+        ASSERT_TRUE(std::isnan(value(*processor, id))) << id;
+    }
+
+    const auto block = stateOf(*processor);
+    const auto state = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(processor->savePresetFile("Odd"));
+    const auto preset = juce::parseXML(presets.root.getChildFile("Odd.kvpreset"));
+    ASSERT_NE(preset, nullptr);
+
+    for (const auto* document : { state.get(), preset.get() })
+    {
+        for (const auto* id : odd)
+        {
+            const auto* child = document->getChildByAttribute("id", id);
+            ASSERT_NE(child, nullptr) << id;
+            const auto& entry = kestavon::parameterTable[kestavon::findParameter(id)];
+            EXPECT_EQ(child->getStringAttribute("value"), kestavon::exactFloatText(entry.defaultValue)) << id;
+        }
+        EXPECT_EQ(document->getChildByAttribute("id", "OSC2_1")->getStringAttribute("value"), kestavon::exactFloatText(25.0f));
     }
 }
 
