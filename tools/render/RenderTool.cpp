@@ -5,6 +5,7 @@
 #include "OfflineRender.h"
 #include "RenderOptions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +32,11 @@ const char* const usage =
     "  --block N        block size in samples (default 512)\n"
     "  --tail SECONDS   audio rendered after the last MIDI event (default 2.5)\n"
     "  --bits 16|24|32  WAV sample format; 32 is float (default 24)\n"
-    "  --seed N         fix the random generator (noise, drift, scatter) for repeatable renders\n"
-    "  ID=value         a parameter in its own units, e.g. FILTER_1=800 OUTPUT_2=16\n"
+    "  --seed N         fix the random generator (noise, drift, scatter) for repeatable renders;\n"
+    "                   N is a whole number from 0 to 18446744073709551615\n"
+    "  ID=value         a parameter in its own units, e.g. FILTER_1=800 OUTPUT_2=16; a value\n"
+    "                   outside the range or between the steps takes the nearest it can (said\n"
+    "                   on stderr)\n"
     "\n"
     "Every parameter starts from its default; then the demo preset (--demo), the preset and the\n"
     "ID=value settings apply in that order. The default Volume (OUTPUT_2=10) is -60 dB: a preset\n"
@@ -59,6 +63,20 @@ std::optional<juce::File> workingFolder()
     const auto text = textFromUtf8(path.c_str());
 #endif
     return text.has_value() ? std::optional<juce::File>(juce::File(*text)) : std::nullopt;
+}
+
+// A value outside a parameter's range, or between its steps, becomes the nearest one the parameter
+// holds; the render must not play a value other than the one asked for unannounced.
+void reportValueUsed(const juce::RangedAudioParameter& parameter, const juce::String& id, float asked)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const float used = parameter.convertFrom0to1(parameter.getValue());
+    if (std::abs(used - asked) <= 1.0e-6f * (range.end - range.start))
+        return;
+    const auto reason = asked < range.start || asked > range.end
+                            ? juce::String::formatted("is outside %g to %g", range.start, range.end)
+                            : juce::String::formatted("lies between steps of %g", range.interval);
+    std::fprintf(stderr, "kestavon_render: %s=%g %s; using %g\n", id.toRawUTF8(), asked, reason.toRawUTF8(), used);
 }
 } // namespace
 
@@ -108,14 +126,22 @@ int main(int argc, char* argv[])
     if (options.presetFile != juce::File() && !render::applyPresetFile(*processor, options.presetFile, error))
         return fail(error);
     for (const auto& [id, value] : options.assignments)
+    {
         if (!render::setParameterValue(*processor, id, value, error))
             return fail(error);
+        reportValueUsed(*processor->apvts.getParameter(id), id, value);
+    }
     if (options.seeded)
         processor->engine.seedRandom(options.seed);
 
-    const auto audio = render::renderSequence(*processor, sequence, options.settings);
-    if (!render::writeWav(options.output, audio, options.settings.sampleRate, options.bits, error))
+    // Opened before the render, so that a file that cannot be written ends the run at once.
+    const auto writer = render::createWavWriter(options.output, options.settings.sampleRate,
+                                                processor->getTotalNumOutputChannels(), options.bits, error);
+    if (writer == nullptr)
         return fail(error);
+    const auto audio = render::renderSequence(*processor, sequence, options.settings);
+    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+        return fail("writing " + options.output.getFullPathName() + " failed");
 
     float peak = 0;
     double sumOfSquares = 0;
