@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -36,22 +37,20 @@ public:
             const int voices = std::stoi(name.substr(voicesAt + 8));
             if (voices != 1 && voices != 16)
                 continue;
-            // Repetitions of one benchmark are averaged.
-            auto& time = seconds[{ name.substr(0, name.find('/')) + ", " + run.report_label + " patch", voices }];
-            time.first += run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            time.second += 1;
+            seconds[{ name.substr(0, name.find('/')) + ", " + run.report_label + " patch", voices }].push_back(
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [key, one] : seconds)
+        for (auto& [key, one] : seconds)
         {
             const auto sixteen = seconds.find({ key.first, 16 });
             if (key.second != 1 || sixteen == seconds.end())
                 continue;
-            const double ratio = (one.first / one.second) / (sixteen->second.first / sixteen->second.second / 16);
+            const double ratio = median(one) / (median(sixteen->second) / 16);
             char figure[32];
             std::snprintf(figure, sizeof figure, "%.2f", ratio);
             GetOutputStream() << key.first << ": one held note costs " << figure
@@ -60,8 +59,16 @@ public:
     }
 
 private:
-    // (family and patch, keys held) -> (sum of CPU seconds per iteration, runs)
-    std::map<std::pair<std::string, int>, std::pair<double, int>> seconds;
+    // Of repeated runs the middle one, which a run slowed by a busy machine does not move.
+    static double median(std::vector<double>& times)
+    {
+        std::sort(times.begin(), times.end());
+        const auto middle = times.size() / 2;
+        return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    }
+
+    // (family and patch, keys held) -> CPU seconds per iteration of each run
+    std::map<std::pair<std::string, int>, std::vector<double>> seconds;
 };
 
 inline int runBenchmarks(int argc, char** argv)
