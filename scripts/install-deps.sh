@@ -2,12 +2,14 @@
 # Installs the Debian 12 packages that are missing; quick when all are present.
 #   scripts/install-deps.sh build   what the build needs (scripts/build.sh)
 #   scripts/install-deps.sh         that and what the tests need besides (scripts/test.sh, CI):
-#                                   clang and its sanitizer runtime, GoogleTest, Benchmark, Xvfb,
-#                                   ccache and a comma-decimal locale
+#                                   clang and its sanitizer runtime, GoogleTest, Benchmark, Xvfb
+#                                   and a comma-decimal locale
+# ccache is left to the user: the scripts use it when it is there, and installing it between two
+# runs would change every compile command of an existing build folder and so rebuild it whole.
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libexpat1-dev juce-modules-source)
-test_packages=(clang libclang-rt-14-dev ccache libgtest-dev libbenchmark-dev xvfb xauth x11-utils locales)
+test_packages=(clang libclang-rt-14-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils locales)
 
 case "${1:-tests}" in
     build) packages=("${build_packages[@]}") ;;
