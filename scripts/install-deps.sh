@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need; quick when all are present.
+# Installs the Debian 12 packages that are missing; quick when all are present.
+#   scripts/install-deps.sh build   what the build needs (scripts/build.sh)
+#   scripts/install-deps.sh         that and what the tests need besides (scripts/test.sh, CI):
+#                                   clang and its sanitizer runtime, GoogleTest, Benchmark, Xvfb
+#                                   and a comma-decimal locale
+# ccache is left to the user: the scripts use it when it is there, and installing it between two
+# runs would change every compile command of an existing build folder and so rebuild it whole.
 set -euo pipefail
 
-packages=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config ccache libgtest-dev libbenchmark-dev libexpat1-dev juce-modules-source
-          xvfb xauth x11-utils locales)
+build_packages=(g++ cmake ninja-build pkg-config libexpat1-dev juce-modules-source)
+test_packages=(clang libclang-rt-14-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils locales)
+
+case "${1:-tests}" in
+    build) packages=("${build_packages[@]}") ;;
+    tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [build|tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,6 +34,10 @@ if ((${#missing[@]} > 0)); then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ "${1:-tests}" == build ]]; then
+    exit 0
 fi
 
 # A comma-decimal locale, for the test that state and preset text read back the same whatever

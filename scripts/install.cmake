@@ -26,27 +26,7 @@ if(NOT KESTAVON_FACTORY_PRESETS OR NOT IS_DIRECTORY "${KESTAVON_FACTORY_PRESETS}
 endif()
 get_filename_component(KESTAVON_FACTORY_PRESETS "${KESTAVON_FACTORY_PRESETS}" ABSOLUTE)
 
-function(kestavon_home out)
-    if(NOT "$ENV{HOME}" MATCHES "^/")
-        message(FATAL_ERROR "HOME is not set to an absolute path; give the destinations with -D")
-    endif()
-    set(${out} "$ENV{HOME}" PARENT_SCOPE)
-endfunction()
-
-# The preset root as the plug-in computes it on Linux.
-function(kestavon_default_preset_root out)
-    if("$ENV{KESTAVON_PRESET_ROOT}" MATCHES "^/")
-        set(${out} "$ENV{KESTAVON_PRESET_ROOT}" PARENT_SCOPE)
-        return()
-    endif()
-    if("$ENV{XDG_DATA_HOME}" MATCHES "^/")
-        set(data_home "$ENV{XDG_DATA_HOME}")
-    else()
-        kestavon_home(home)
-        set(data_home "${home}/.local/share")
-    endif()
-    set(${out} "${data_home}/Dovrin/Kestavon" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/preset_root.cmake")
 
 # A destination given as a path: relative ones lie under the install prefix; DESTDIR goes in front.
 function(kestavon_destination out path)

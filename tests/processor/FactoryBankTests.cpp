@@ -38,17 +38,33 @@ juce::StringArray bankPresets()
     return paths;
 }
 
+// Runs a CMake script with `environment` (arguments to env(1): "NAME=value", "-u NAME") on top
+// of the test's own. Returns the exit code.
+int runScript(const juce::StringArray& environment, const juce::StringArray& arguments, juce::String& output)
+{
+    juce::StringArray command { "/usr/bin/env" };
+    command.addArray(environment);
+    command.add(KESTAVON_CMAKE_COMMAND);
+    command.addArray(arguments);
+    juce::ChildProcess script;
+    if (!script.start(command))
+        return -1;
+    output = script.readAllProcessOutput();
+    return script.waitForProcessToFinish(60000) ? static_cast<int>(script.getExitCode()) : -1;
+}
+
 // Runs the install script for the factory presets alone; it installs into the preset root that
 // the plug-in reads (here the temporary one in KESTAVON_PRESET_ROOT). Returns the exit code.
-int installFactoryBank(juce::String& output)
+int installFactoryBank(juce::String& output, const juce::StringArray& environment = {})
 {
-    juce::ChildProcess install;
-    const juce::StringArray command { KESTAVON_CMAKE_COMMAND, "-DKESTAVON_FACTORY_PRESETS=" + bankFolder.getFullPathName(),
-                                      "-P", KESTAVON_INSTALL_SCRIPT };
-    if (!install.start(command))
-        return -1;
-    output = install.readAllProcessOutput();
-    return install.waitForProcessToFinish(60000) ? static_cast<int>(install.getExitCode()) : -1;
+    return runScript(environment, { "-DKESTAVON_FACTORY_PRESETS=" + bankFolder.getFullPathName(), "-P", KESTAVON_INSTALL_SCRIPT },
+                     output);
+}
+
+int uninstall(juce::String& output, const juce::StringArray& environment)
+{
+    return runScript(environment, { "-P", juce::File(KESTAVON_INSTALL_SCRIPT).getSiblingFile("uninstall.cmake").getFullPathName() },
+                     output);
 }
 
 void installFactoryBank()
@@ -107,6 +123,15 @@ std::map<juce::String, juce::String> filesUnder(const juce::File& root)
         files[entry.getFile().getRelativePathFrom(root)] = entry.getFile().loadFileAsString();
     for (const auto& entry : juce::RangedDirectoryIterator(root, true, ".*", juce::File::findFiles))
         files[entry.getFile().getRelativePathFrom(root)] = "(hidden file)";
+    return files;
+}
+
+// Every file under `folder`, hidden ones and those in hidden folders included.
+std::map<juce::String, juce::String> everyFileUnder(const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles))
+        files[entry.getFile().getRelativePathFrom(folder)] = entry.getFile().loadFileAsString();
     return files;
 }
 } // namespace
@@ -211,4 +236,81 @@ TEST(FactoryBank, AFreshInstanceStartsWithTheStartingPatchAndIsHeard)
     const float peak = peakDb(play(processor, heldNotes({ 60 })));
     EXPECT_GE(peak, quietestPeakDb);
     EXPECT_LE(peak, loudestPeakDb);
+}
+
+// Uninstalling removes the plug-in, the app, the app's settings and every factory preset from the
+// preset folder the installer chose, keeps every preset and folder of the user's and whatever else
+// lies beside them, and removes the bank's folders, the preset folder and the maker's folder
+// around a default one as they become empty; a second run finds nothing to do and succeeds.
+TEST(FactoryBank, UninstallingRemovesTheInstallAndKeepsTheUsersFiles)
+{
+    TemporaryPresetRoot presets;
+    const auto home = presets.base.getChildFile("home");
+    const std::map<juce::String, juce::String> installed = {
+        { ".vst3/Kestavon.vst3/Contents/x86_64-linux/Kestavon.so", "plug-in" },
+        { ".local/bin/kestavon", "app" },
+        { ".config/Kestavon.settings", "app settings" },
+    };
+    const std::map<juce::String, juce::String> others = {
+        { ".vst3/Other.vst3/Contents/x86_64-linux/Other.so", "another plug-in" },
+        { ".local/bin/other", "another app" },
+        { ".config/Other.settings", "another app's settings" },
+    };
+
+    const struct
+    {
+        const char* name;
+        bool chosenByVariable;
+    } places[] = { { "KESTAVON_PRESET_ROOT", true }, { "XDG_DATA_HOME", false } };
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE(place.name);
+        const auto data = presets.base.getChildFile("data");
+        const auto root = place.chosenByVariable ? presets.root : data.getChildFile("Dovrin/Kestavon");
+        juce::StringArray environment;
+        if (!place.chosenByVariable)
+            environment.addArray({ "-u", TemporaryPresetRoot::variable });
+        environment.addArray({ "HOME=" + home.getFullPathName(), "XDG_DATA_HOME=" + data.getFullPathName() });
+
+        for (const auto* files : { &installed, &others })
+            for (const auto& [path, text] : *files)
+            {
+                home.getChildFile(path).getParentDirectory().createDirectory();
+                ASSERT_TRUE(home.getChildFile(path).replaceWithText(text));
+            }
+        juce::String output;
+        ASSERT_EQ(installFactoryBank(output, environment), 0) << output;
+        const std::map<juce::String, juce::String> mine = {
+            { "Pads/Night.kvpreset", "my pad" },
+            { "Mine/Lead.kvpreset", "my lead" },
+        };
+        for (const auto& [path, text] : mine)
+        {
+            root.getChildFile(path).getParentDirectory().createDirectory();
+            ASSERT_TRUE(root.getChildFile(path).replaceWithText(text));
+        }
+        ASSERT_TRUE(root.getChildFile("Empty of mine").createDirectory());
+
+        ASSERT_EQ(uninstall(output, environment), 0) << output;
+        EXPECT_EQ(filesUnder(root), mine);
+        EXPECT_TRUE(root.getChildFile("Empty of mine").isDirectory());
+        EXPECT_EQ(everyFileUnder(home), others);
+        EXPECT_FALSE(home.getChildFile(".vst3/Kestavon.vst3").exists());
+
+        for (const auto& [path, text] : mine)
+            ASSERT_TRUE(root.getChildFile(path).deleteFile());
+        ASSERT_TRUE(root.getChildFile("Mine").deleteFile());
+        ASSERT_TRUE(root.getChildFile("Empty of mine").deleteFile());
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(uninstall(output, environment), 0) << output;
+        EXPECT_FALSE(root.exists());
+        if (place.chosenByVariable)
+            EXPECT_TRUE(presets.base.isDirectory()) << "the folder around a chosen preset folder";
+        else
+            EXPECT_TRUE(!root.getParentDirectory().exists() && data.isDirectory()) << "the maker's folder";
+        EXPECT_EQ(everyFileUnder(home), others);
+
+        home.deleteRecursively();
+        presets.root.createDirectory();
+    }
 }

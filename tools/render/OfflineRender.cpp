@@ -141,31 +141,40 @@ juce::AudioBuffer<float> renderSequence(KestavonAudioProcessor& processor, const
     return output;
 }
 
-bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-              juce::String& error)
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter(const juce::File& file, double sampleRate, int channels,
+                                                         int bitsPerSample, juce::String& error)
 {
-    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
+    if (!isWavBitDepth(bitsPerSample))
     {
         error = "bits per sample must be 16, 24 or 32 (float)";
-        return false;
+        return nullptr;
     }
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     if (!stream->openedOk())
     {
         error = "cannot write " + file.getFullPathName();
-        return false;
+        return nullptr;
     }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), bitsPerSample, {}, 0));
+        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(channels), bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
         error = "cannot make a WAV writer for " + file.getFullPathName();
-        return false;
+        return nullptr;
     }
     stream.release(); // the writer owns the stream now
+    return writer;
+}
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
+              juce::String& error)
+{
+    const auto writer = createWavWriter(file, sampleRate, audio.getNumChannels(), bitsPerSample, error);
+    if (writer == nullptr)
+        return false;
     if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
     {
         error = "writing " + file.getFullPathName() + " failed";

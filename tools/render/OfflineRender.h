@@ -5,6 +5,7 @@
 
 #include "PluginProcessor.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,17 @@ bool applyPresetFile(KestavonAudioProcessor& processor, const juce::File& file, 
 juce::AudioBuffer<float> renderSequence(KestavonAudioProcessor& processor, const juce::MidiMessageSequence& sequence,
                                         const RenderSettings& settings);
 
-// Writes a WAV file: 16 or 24-bit integer, or 32-bit float.
+// The WAV sample formats written: 16 or 24-bit integer, or 32-bit float.
+constexpr bool isWavBitDepth(int bitsPerSample)
+{
+    return bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+}
+
+// Replaces `file` with an empty WAV file ready for samples; null (and `error` set) when it cannot.
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter(const juce::File& file, double sampleRate, int channels,
+                                                         int bitsPerSample, juce::String& error);
+
+// Writes a WAV file in one go.
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
               juce::String& error);
 

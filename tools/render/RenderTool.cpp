@@ -3,7 +3,9 @@
 
 #include "ExternalText.h"
 #include "OfflineRender.h"
+#include "RenderOptions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +32,11 @@ const char* const usage =
     "  --block N        block size in samples (default 512)\n"
     "  --tail SECONDS   audio rendered after the last MIDI event (default 2.5)\n"
     "  --bits 16|24|32  WAV sample format; 32 is float (default 24)\n"
-    "  --seed N         fix the random generator (noise, drift, scatter) for repeatable renders\n"
-    "  ID=value         a parameter in its own units, e.g. FILTER_1=800 OUTPUT_2=16\n"
+    "  --seed N         fix the random generator (noise, drift, scatter) for repeatable renders;\n"
+    "                   N is a whole number from 0 to 18446744073709551615\n"
+    "  ID=value         a parameter in its own units, e.g. FILTER_1=800 OUTPUT_2=16; a value\n"
+    "                   outside the range or between the steps takes the nearest it can (said\n"
+    "                   on stderr)\n"
     "\n"
     "Every parameter starts from its default; then the demo preset (--demo), the preset and the\n"
     "ID=value settings apply in that order. The default Volume (OUTPUT_2=10) is -60 dB: a preset\n"
@@ -42,26 +47,6 @@ int fail(const juce::String& message)
     std::fprintf(stderr, "kestavon_render: %s\n", message.toRawUTF8());
     return 1;
 }
-
-bool parseNumber(const juce::String& text, double& value)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || !trimmed.containsOnly("0123456789.-+eE"))
-        return false;
-    value = trimmed.getDoubleValue();
-    return std::isfinite(value);
-}
-
-struct Options
-{
-    juce::File midiFile, presetFile, output;
-    bool demo = false;
-    render::RenderSettings settings;
-    int bits = 24;
-    bool seeded = false;
-    juce::uint64 seed = 0;
-    render::ParameterValues assignments;
-};
 
 // The folder that relative paths start from, or none when its name is not UTF-8 text (JUCE's own
 // look-up would take the name's bytes unchecked).
@@ -80,80 +65,18 @@ std::optional<juce::File> workingFolder()
     return text.has_value() ? std::optional<juce::File>(juce::File(*text)) : std::nullopt;
 }
 
-// Returns an empty string when the arguments are good, else what is wrong.
-juce::String parseArguments(const juce::StringArray& args, const juce::File& here, Options& options)
+// A value outside a parameter's range, or between its steps, becomes the nearest one the parameter
+// holds; the render must not play a value other than the one asked for unannounced.
+void reportValueUsed(const juce::RangedAudioParameter& parameter, const juce::String& id, float asked)
 {
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& arg = args[i];
-        const auto needsValue = [&](juce::String& value) {
-            if (i + 1 >= args.size())
-                return false;
-            value = args[++i];
-            return true;
-        };
-        juce::String value;
-        double number = 0;
-
-        if (arg == "--help" || arg == "-h")
-            return "help";
-        if (arg == "--demo")
-            options.demo = true;
-        else if (arg == "--midi" || arg == "--preset")
-        {
-            if (!needsValue(value))
-                return arg + " needs a file";
-            (arg == "--midi" ? options.midiFile : options.presetFile) = here.getChildFile(value);
-        }
-        else if (arg == "--rate" || arg == "--block" || arg == "--tail" || arg == "--bits" || arg == "--seed")
-        {
-            if (!needsValue(value) || !parseNumber(value, number))
-                return arg + " needs a number";
-            if (arg == "--rate")
-            {
-                if (number < 8000 || number > 768000)
-                    return "the rate must lie between 8000 and 768000 Hz";
-                options.settings.sampleRate = number;
-            }
-            else if (arg == "--block")
-            {
-                if (number < 1 || number > 65536)
-                    return "the block size must lie between 1 and 65536";
-                options.settings.blockSize = static_cast<int>(number);
-            }
-            else if (arg == "--tail")
-            {
-                if (number < 0 || number > 600)
-                    return "the tail must lie between 0 and 600 seconds";
-                options.settings.tailSeconds = number;
-            }
-            else if (arg == "--bits")
-                options.bits = static_cast<int>(number);
-            else
-            {
-                options.seeded = true;
-                options.seed = static_cast<juce::uint64>(std::abs(number));
-            }
-        }
-        else if (arg.startsWith("-"))
-            return "unknown option " + arg;
-        else if (arg.containsChar('='))
-        {
-            const auto id = arg.upToFirstOccurrenceOf("=", false, false).trim();
-            if (!parseNumber(arg.fromFirstOccurrenceOf("=", false, false), number))
-                return "the value in " + arg + " is not a number";
-            options.assignments.emplace_back(id, static_cast<float>(number));
-        }
-        else if (options.output == juce::File())
-            options.output = here.getChildFile(arg);
-        else
-            return "more than one output file given (" + arg + ")";
-    }
-    if (options.output == juce::File())
-        return "no output file given";
-    if (!options.output.hasFileExtension(".wav"))
-        return "the output file must end in .wav";
-    return {};
+    const auto& range = parameter.getNormalisableRange();
+    const float used = parameter.convertFrom0to1(parameter.getValue());
+    if (std::abs(used - asked) <= 1.0e-6f * (range.end - range.start))
+        return;
+    const auto reason = asked < range.start || asked > range.end
+                            ? juce::String::formatted("is outside %g to %g", range.start, range.end)
+                            : juce::String::formatted("lies between steps of %g", range.interval);
+    std::fprintf(stderr, "kestavon_render: %s=%g %s; using %g\n", id.toRawUTF8(), asked, reason.toRawUTF8(), used);
 }
 } // namespace
 
@@ -172,8 +95,8 @@ int main(int argc, char* argv[])
     if (!here.has_value())
         return fail("the name of the working folder is not UTF-8 text");
 
-    Options options;
-    if (const auto problem = parseArguments(args, *here, options); problem.isNotEmpty())
+    render::RenderOptions options;
+    if (const auto problem = render::parseRenderOptions(args, *here, options); problem.isNotEmpty())
     {
         if (problem == "help")
         {
@@ -203,14 +126,22 @@ int main(int argc, char* argv[])
     if (options.presetFile != juce::File() && !render::applyPresetFile(*processor, options.presetFile, error))
         return fail(error);
     for (const auto& [id, value] : options.assignments)
+    {
         if (!render::setParameterValue(*processor, id, value, error))
             return fail(error);
+        reportValueUsed(*processor->apvts.getParameter(id), id, value);
+    }
     if (options.seeded)
         processor->engine.seedRandom(options.seed);
 
-    const auto audio = render::renderSequence(*processor, sequence, options.settings);
-    if (!render::writeWav(options.output, audio, options.settings.sampleRate, options.bits, error))
+    // Opened before the render, so that a file that cannot be written ends the run at once.
+    const auto writer = render::createWavWriter(options.output, options.settings.sampleRate,
+                                                processor->getTotalNumOutputChannels(), options.bits, error);
+    if (writer == nullptr)
         return fail(error);
+    const auto audio = render::renderSequence(*processor, sequence, options.settings);
+    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+        return fail("writing " + options.output.getFullPathName() + " failed");
 
     float peak = 0;
     double sumOfSquares = 0;
