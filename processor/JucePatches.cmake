@@ -46,13 +46,17 @@ function(kestavon_write_juce_copy path text)
 endfunction()
 
 #===================================================================================================
-# Why: JUCE 7.0.5's VST3 client lets a host crash the plug-in with a forged state trailer (JUCE's
-# current sources too), a block longer than the prepared size, process calls that name buffers or
-# data they do not give, a state stream that claims more than it gave, a message that names a
-# controller at any address, parameter and controller lookups outside their tables, and a window
-# size or display scale that no display has. It also loses a state given in pieces, grows its MIDI
-# buffer on the audio thread and stores a host's NaN in a parameter. The plug-in's VST3 compiles a
-# corrected copy of that one file in place of the module's own.
+# Why: JUCE 7.0.5's VST3 client, and the parts of the VST3 SDK it compiles in, let a host crash the
+# plug-in or take it into undefined behaviour with a forged state trailer (JUCE's current sources
+# too), a block longer than the prepared size, process calls that name buffers, channels or sample
+# sizes they do not give, a state stream that claims more than it gave, a message that names a
+# controller at any address or another instance's, parameter, controller, class and unit lookups
+# outside their tables, bus arrangements for buses that do not exist, values beyond 0..1, value
+# texts that do not fit or do not parse, texts in attribute lists that come without their end, and
+# a window size or display scale that no display has. It also loses a state given in pieces, reads
+# a host's lists once for each piece of a long block, grows its MIDI buffer on the audio thread,
+# stores a host's NaN in a parameter and leaves notes sounding that the host can no longer release.
+# The plug-in's VST3 compiles a corrected copy of that one file in place of the module's own.
 
 get_target_property(kestavon_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 set(kestavon_client_unity "${kestavon_client_sources}")
@@ -156,6 +160,68 @@ kestavon_patch_juce(kestavon_client "parameter and controller lookups outside th
         return Vst::EditController::getParameterInfo (paramIndex, info);
     }
 
+    // Values from the host limited to 0..1, and not a number refused, before JUCE turns them into
+    // integers (the program number) with casts undefined beyond their range; texts only for
+    // values that are numbers, and values from text only when they are numbers in 0..1.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        if (! kestavon::vst3client::takeNormalised (value))
+            return kResultFalse;
+
+        return Vst::EditController::setParamNormalized (tag, value);
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue value, Vst::String128 text) override
+    {
+        if (text == nullptr)
+            return kInvalidArgument;
+
+        if (! kestavon::vst3client::takeNormalised (value))
+        {
+            text[0] = 0;
+            return kResultFalse;
+        }
+
+        return Vst::EditController::getParamStringByValue (tag, value, text);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* text, Vst::ParamValue& value) override
+    {
+        Vst::ParamValue read = 0;
+
+        if (text == nullptr || Vst::EditController::getParamValueByString (tag, text, read) != kResultTrue
+            || ! (read >= 0.0 && read <= 1.0))
+            return kResultFalse;
+
+        value = read;
+        return kResultTrue;
+    }
+
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        return kestavon::vst3client::takeNormalised (value) ? Vst::EditController::normalizedParamToPlain (tag, value) : value;
+    }
+
+    // A component of this module introduces itself through the controller's connection when the
+    // host keeps the two apart; the controller remembers it and answers with its own address.
+    // The SDK's handling of any other message (a text for a log the wrapper ignores) copied the
+    // host's text into a buffer that it then read past the end of: no other message is read.
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        auto* attributes = message != nullptr ? message->getAttributes() : nullptr;
+        Steinberg::int64 component = 0;
+
+        if (attributes == nullptr || attributes->getInt (kestavon::vst3client::componentMessage, component) != kResultTrue)
+            return kResultFalse;
+
+        liveController.heardFrom ((const void*) (pointer_sized_int) component);
+
+        if (audioProcessor == nullptr)
+            sendIntMessage ("JuceVST3EditController", (Steinberg::int64) (pointer_sized_int) this);
+
+        return kResultTrue;
+    }
+
     //==============================================================================
     tresult PLUGIN_API getMidiControllerAssignment ([[maybe_unused]] Steinberg::int32 busIndex,
                                                     [[maybe_unused]] Steinberg::int16 channel,
@@ -217,15 +283,34 @@ kestavon_patch_juce(kestavon_client "controllers that announce themselves" 1
     static const FUID iid;
 ]==])
 
+kestavon_patch_juce(kestavon_client "a component kept apart from its controller" 1
+[==[        if (other != nullptr && juceVST3EditController == nullptr)
+            juceVST3EditController.loadFrom (other);
+
+        return kResultTrue;
+]==]
+[==[        if (other != nullptr && juceVST3EditController == nullptr)
+        {
+            juceVST3EditController.loadFrom (other);
+
+            // Kept apart from its controller by the host: it introduces itself through the
+            // connection, so that its own controller's address can be told from any other.
+            if (juceVST3EditController == nullptr)
+                kestavon::vst3client::sendAddress (host, other, kestavon::vst3client::componentMessage, this);
+        }
+
+        return kResultTrue;
+]==])
+
 kestavon_patch_juce(kestavon_client "a controller address from a message" 1
 [==[            if (message->getAttributes()->getInt ("JuceVST3EditController", value) == kResultTrue)
 ]==]
-[==[            // The address comes in a message any host or plug-in can send: only a live
-            // controller of this module is taken.
+[==[            // The address comes in a message any host or plug-in can send: it is taken only from
+            // a live controller of this module that this component has introduced itself to.
             auto* attributes = message->getAttributes();
 
             if (attributes != nullptr && attributes->getInt ("JuceVST3EditController", value) == kResultTrue
-                && kestavon::vst3client::LiveController::isLive ((const void*) (pointer_sized_int) value))
+                && kestavon::vst3client::LiveController::isPaired ((const void*) (pointer_sized_int) value, this))
 ]==])
 
 kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
@@ -233,8 +318,9 @@ kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
                 if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
                     break;
 ]==]
-[==[            // Each read goes on where the last one ended (a stream may give its bytes in pieces),
-            // and counts no more than it was asked for.
+[==[            // Each read goes on where the last one ended (a stream may give its bytes in pieces).
+            // A stream that claims to have given more than it was asked for has not given what it
+            // claims, and nothing of it is read.
             for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
             {
                 const auto wanted = static_cast<int32> (block.getSize()) - len;
@@ -242,7 +328,10 @@ kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
                 if (state->read (addBytesToPointer (block.getData(), len), wanted, &bytesRead) != kResultOk)
                     break;
 
-                bytesRead = jlimit ((int32) 0, wanted, bytesRead);
+                if (bytesRead > wanted)
+                    return false;
+
+                bytesRead = jmax ((int32) 0, bytesRead);
             }
 ]==])
 
@@ -255,9 +344,13 @@ kestavon_patch_juce(kestavon_client "a state stream that claims more than it gav
 [==[                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
                     break;
 
-                // No more than the buffer holds, whatever the stream claims, and no more in all
-                // than the sized read above would take.
-                allData.write (buffer, static_cast<size_t> (jmin (bytesRead, (Steinberg::int32) bytesPerBlock)));
+                // A stream that claims to have given more than the buffer holds has not given what
+                // it claims, and nothing of it is read; no more in all than the sized read above
+                // would take.
+                if (bytesRead > (Steinberg::int32) bytesPerBlock)
+                    return false;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
 
                 if (allData.getDataSize() >= 1024 * 1024 * 100)
                     return false;
@@ -267,15 +360,172 @@ kestavon_patch_juce(kestavon_client "the process call" 1
 [==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
 ]==]
-[==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
+[==[    // What the guard keeps from piece to piece of a long block (allocated with the component).
+    kestavon::vst3client::ProcessGuard processGuard;
+
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
-        return kestavon::vst3client::process (data, processSetup.maxSamplesPerBlock,
-                                              processSetup.symbolicSampleSize == Vst::kSample64,
-                                              [this] (Vst::ProcessData& piece) { return processWithinPreparedSize (piece); });
+        return processGuard.process (data, processSetup.maxSamplesPerBlock, processSetup.symbolicSampleSize,
+                                     [this] (Vst::ProcessData& piece) { return processWithinPreparedSize (piece); });
     }
 
     tresult processWithinPreparedSize (Vst::ProcessData& data)
     {
+]==])
+
+kestavon_patch_juce(kestavon_client "state buffers that a stream does not fill" 1
+[==[            MemoryBlock block (static_cast<size_t> (size));
+]==]
+[==[            // Zeroed: a stream may claim bytes it never wrote, and what it did not write is
+            // read as nothing rather than as whatever the memory held.
+            MemoryBlock block (static_cast<size_t> (size), true);
+]==])
+
+kestavon_patch_juce(kestavon_client "state pieces that a stream does not fill" 1
+[==[            HeapBlock<char> buffer (bytesPerBlock);
+]==]
+[==[            HeapBlock<char> buffer (bytesPerBlock, true); // (zeroed, as the block above)
+]==])
+
+kestavon_patch_juce(kestavon_client "controller parameters' texts" 1
+[==[                parameters.addParameter (new Vst::Parameter (toString ("MIDI CC " + String (c) + "|" + String (i)),
+]==]
+[==[                parameters.addParameter (new kestavon::vst3client::ControllerParameter (toString ("MIDI CC " + String (c) + "|" + String (i)),
+]==])
+
+kestavon_patch_juce(kestavon_client "a channel name that comes without its end" 1
+[==[                    Vst::String128 channelName;
+                    if (list->getString (Vst::ChannelContext::kChannelNameKey, channelName, sizeof (channelName)) == kResultTrue)
+]==]
+[==[                    // The name ends inside the buffer whatever the list copies into it: a list may
+                    // fill all of it with a longer name and leave out its end.
+                    Vst::String128 channelName {};
+                    if (list->getString (Vst::ChannelContext::kChannelNameKey, channelName, sizeof (channelName) - sizeof (Vst::TChar)) == kResultTrue)
+]==])
+
+kestavon_patch_juce(kestavon_client "a unit index outside the list" 1
+[==[        if (auto* group = parameterGroups[unitIndex - 1])
+]==]
+[==[        if (auto* group = unitIndex > 0 ? parameterGroups[unitIndex - 1] : nullptr)
+]==])
+
+kestavon_patch_juce(kestavon_client "a rectangle far from the origin" 1
+[==[        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+            {
+]==]
+[==[        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+            {
+                // Coordinates near the ends of their range overflowed the sums below.
+                *rectToCheck = kestavon::vst3client::withinReach (*rectToCheck);
+
+]==])
+
+kestavon_patch_juce(kestavon_client "bus arrangements for buses that do not exist" 1
+[==[        if (numIns > numInputBuses || numOuts > numOutputBuses)
+            return false;
+]==]
+[==[        // Buses that do not exist (answered with success, as false), counts without their
+        // arrangements, and speakers the SDK does not define (which JUCE turned into channel types
+        // it does not have) are refused.
+        const auto given = [] (const Vst::SpeakerArrangement* arrangements, Steinberg::int32 count)
+        {
+            return count == 0 || (arrangements != nullptr
+                                  && std::all_of (arrangements, arrangements + count, kestavon::vst3client::namesKnownSpeakers));
+        };
+
+        if (numIns < 0 || numOuts < 0 || numIns > numInputBuses || numOuts > numOutputBuses
+            || ! given (inputs, numIns) || ! given (outputs, numOuts))
+            return kResultFalse;
+]==])
+
+kestavon_patch_juce(kestavon_client "notes left sounding when the event bus goes" 1
+[==[        // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+        jassert (! active);
+
+        if (type == Vst::kEvent)
+        {
+           #if JucePlugin_WantsMidiInput
+            if (index == 0 && dir == Vst::kInput)
+            {
+                isMidiInputBusEnabled = (state != 0);
+                return kResultTrue;
+            }
+           #endif
+]==]
+[==[        if (type == Vst::kEvent)
+        {
+           #if JucePlugin_WantsMidiInput
+            if (index == 0 && dir == Vst::kInput)
+            {
+                // Notes the host can no longer release end now, or they would hang. Hosts switch
+                // this bus while the plug-in is active too, and that is met here.
+                isMidiInputBusEnabled = (state != 0);
+
+                if (state == 0)
+                    getPluginInstance().reset();
+
+                return kResultTrue;
+            }
+           #endif
+]==])
+
+kestavon_patch_juce(kestavon_client "audio buses switched while active" 1
+[==[        if (type == Vst::kAudio)
+        {
+            const auto numInputBuses  = getNumAudioBuses (true);
+]==]
+[==[        if (type == Vst::kAudio)
+        {
+            // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+            jassert (! active);
+
+            const auto numInputBuses  = getNumAudioBuses (true);
+]==])
+
+kestavon_patch_juce(kestavon_client "class indices outside the factory's table" 1
+[==[            zerostruct (*info);
+
+            if (auto& entry = classes[(size_t) index])
+]==]
+[==[            zerostruct (*info);
+
+            if (! isPositiveAndBelow (index, (Steinberg::int32) classes.size()))
+                return kInvalidArgument;
+
+            if (auto& entry = classes[(size_t) index])
+]==])
+
+kestavon_patch_juce(kestavon_client "unicode class indices outside the factory's table" 1
+[==[        if (info != nullptr)
+        {
+            if (auto& entry = classes[(size_t) index])
+]==]
+[==[        if (info != nullptr && isPositiveAndBelow (index, (Steinberg::int32) classes.size()))
+        {
+            if (auto& entry = classes[(size_t) index])
+]==])
+
+kestavon_patch_juce(kestavon_client "an instance asked for without its ids or its result" 1
+[==[        *obj = nullptr;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));
+]==]
+[==[        // Nothing the host does not give is read or written.
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        *obj = nullptr;
+
+        if (cid == nullptr || sourceIid == nullptr)
+            return kInvalidArgument;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));
 ]==])
 
 # The copy's relative includes ("../utility/...") resolve from the module's own folder.

@@ -320,13 +320,15 @@ TEST(HostRendering, NewRateBetweenBlocksWhileANoteSounds)
     SignalCheck whole;
     std::vector<float> heldPeaks;
 
-    events.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8) 100), 0);
     // The host changes rate and block size without releasing anything first, as some do when
-    // their audio device changes under a running project.
+    // their audio device changes under a running project. A VST3 host deactivates the plug-in for
+    // that, which ends its notes (HostileHost.HeldNotesEndWhenTheHostStopsProcessingOrDeactivates):
+    // the host plays the note again at each rate, in the first block, where the old one ends.
     for (const auto& [rate, size] : std::initializer_list<std::pair<double, int>> {
              { 44100.0, 512 }, { 96000.0, 512 }, { 48000.0, 64 }, { 192000.0, 4096 }, { 22050.0, 256 }, { 88200.0, 17 } })
     {
         instance->prepareToPlay(rate, size);
+        events.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8) 100), 0);
         SignalCheck held;
         for (int i = 0; i < static_cast<int>(rate * 0.1) / size; ++i)
         {
