@@ -187,9 +187,16 @@ kestavon_patch_juce(kestavon_client "parameter and controller lookups outside th
 
     tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* text, Vst::ParamValue& value) override
     {
+        if (text == nullptr)
+            return kResultFalse;
+
+        // JUCE reads a parameter's text from its front as a float or an int, with conversions
+        // undefined for "nan", "1e300" or twenty digits: such a number is refused first.
+        const auto number = Param::getStringFromVstTChars (text).getDoubleValue();
         Vst::ParamValue read = 0;
 
-        if (text == nullptr || Vst::EditController::getParamValueByString (tag, text, read) != kResultTrue
+        if (! std::isfinite (number) || std::abs (number) > 1.0e9
+            || Vst::EditController::getParamValueByString (tag, text, read) != kResultTrue
             || ! (read >= 0.0 && read <= 1.0))
             return kResultFalse;
 
@@ -540,12 +547,13 @@ set_source_files_properties("${kestavon_client_copy}" PROPERTIES INCLUDE_DIRECTO
 # so bytes that are not well-formed UTF-8 (a stray continuation byte, an overlong zero, a sequence
 # cut short) write past the end of the buffer; names read from a folder (as JUCE's scan of the
 # user's font folders reads them) and environment variables arrive that way. Other ways in (a
-# range of bytes, as the X11 clipboard's text) kept such bytes as they were, and later steps
-# through the text (String::paddedLeft, for one) read past its end. Every target
-# that compiles juce_core (the plug-in, the render tool, the tests, the host test program) compiles
-# a copy of its unity file that takes a corrected copy of juce_String.cpp: there, every String
-# made of UTF-8 bytes is sized and written by one walk over them (WellFormedUtf8.h), with U+FFFD
-# in place of each ill-formed part.
+# range of bytes, as the X11 clipboard's text, or bytes appended to a String) kept such bytes as
+# they were, and later steps through the text (String::paddedLeft, for one) read past its end.
+# Every target that compiles juce_core (the plug-in, the render tool, the tests, the host test
+# program) compiles a copy of its unity file that takes a corrected copy of juce_String.cpp: there,
+# every String made of UTF-8 bytes, and every append of UTF-8 bytes, takes their well-formed copy
+# (WellFormedUtf8.h), with U+FFFD in place of each ill-formed part. Well-formed text is checked
+# while it is copied, in one pass.
 
 get_target_property(kestavon_core_sources juce_core INTERFACE_SOURCES)
 set(kestavon_core_unity "${kestavon_core_sources}")
@@ -559,28 +567,59 @@ set(kestavon_core_copies "${CMAKE_BINARY_DIR}/juce_core_text")
 
 kestavon_read_juce_source(kestavon_string "${kestavon_core_dir}/text/juce_String.cpp")
 
-kestavon_patch_juce(kestavon_string "one walk sizes and writes a String of UTF-8 bytes" 1
+kestavon_patch_juce(kestavon_string "one pass sizes and writes a String of UTF-8 bytes" 1
 [==[    template <class CharPointer>
     static CharPointerType createFromCharPointer (const CharPointer text)
     {
 ]==]
-[==[    // A String made of UTF-8 bytes takes their well-formed copy: its size and its bytes come from
-    // the same walk over them, with U+FFFD in place of each ill-formed part. A String's own text
-    // (an unpaired surrogate of UTF-16 text included) copies unchanged.
+[==[    // A String made of UTF-8 bytes takes their well-formed copy, with U+FFFD in place of each
+    // ill-formed part. A String's own text (an unpaired surrogate of UTF-16 text included) copies
+    // unchanged.
     static_assert (std::is_same<CharPointerType, CharPointer_UTF8>::value, "Strings hold UTF-8 here");
 
     static CharPointerType createFromUtf8 (const char* text, const char* end,
                                            size_t maxChars = kestavon::utf8::Text::unlimited)
     {
-        const kestavon::utf8::Text source { text, end, maxChars, true };
-        const auto size = kestavon::utf8::wellFormedCopySize (source);
-
-        if (size.bytes == 0)
+        if (text == nullptr)
             return CharPointerType (emptyString.text);
 
-        auto dest = createUninitialisedBytes (size.bytes + 1);
-        kestavon::utf8::writeWellFormedCopy (source, size, dest.getAddress());
-        dest.getAddress()[size.bytes] = 0;
+        if (maxChars == kestavon::utf8::Text::unlimited)
+        {
+            // Well-formed text is checked while it is copied into a copy of its size.
+            const auto size = end != nullptr ? (size_t) jmax ((std::ptrdiff_t) 0, end - text) : std::strlen (text);
+
+            if (size == 0)
+                return CharPointerType (emptyString.text);
+
+            auto dest = createUninitialisedBytes (size + 1);
+            const auto copied = kestavon::utf8::copyWellFormedPrefix (text, size, true, dest.getAddress());
+
+            if (copied == size)
+            {
+                dest.getAddress()[size] = 0;
+                return dest;
+            }
+
+            release (bufferFromText (dest));
+            return createFromUtf8Rest (text, copied, { text + copied, text + size, maxChars, true });
+        }
+
+        return createFromUtf8Rest (text, 0, { text, end, maxChars, true });
+    }
+
+    // The well-formed copy of the first `copied` bytes of `text`, which are well-formed, and then
+    // of `rest`, measured first.
+    static CharPointerType createFromUtf8Rest (const char* text, size_t copied, const kestavon::utf8::Text& rest)
+    {
+        const auto restSize = kestavon::utf8::wellFormedCopySize (rest);
+
+        if (copied + restSize.bytes == 0)
+            return CharPointerType (emptyString.text);
+
+        auto dest = createUninitialisedBytes (copied + restSize.bytes + 1);
+        memcpy (dest.getAddress(), text, copied);
+        kestavon::utf8::writeWellFormedCopy (rest, restSize, dest.getAddress() + copied);
+        dest.getAddress()[copied + restSize.bytes] = 0;
         return dest;
     }
 
@@ -626,26 +665,89 @@ kestavon_patch_juce(kestavon_string "a String of a std::string" 1
 ]==])
 
 kestavon_patch_juce(kestavon_string "appending UTF-8 bytes" 1
-[==[String& String::operator+= (const char* t)
+[==[void String::appendCharPointer (const CharPointerType textToAppend)
 {
-    appendCharPointer (CharPointer_UTF8 (t)); // (using UTF8 here triggers a faster code-path than ascii)
-    return *this;
+    appendCharPointer (textToAppend, textToAppend.findTerminatingNull());
+}
+
+void String::appendCharPointer (const CharPointerType startOfTextToAppend,
+                                const CharPointerType endOfTextToAppend)
+{
+    jassert (startOfTextToAppend.getAddress() != nullptr && endOfTextToAppend.getAddress() != nullptr);
+
+    auto extraBytesNeeded = getAddressDifference (endOfTextToAppend.getAddress(),
+                                                  startOfTextToAppend.getAddress());
+    jassert (extraBytesNeeded >= 0);
+
+    if (extraBytesNeeded > 0)
+    {
+        auto byteOffsetOfNull = getByteOffsetOfEnd();
+        preallocateBytes ((size_t) extraBytesNeeded + byteOffsetOfNull);
+
+        auto* newStringStart = addBytesToPointer (text.getAddress(), (int) byteOffsetOfNull);
+        memcpy (newStringStart, startOfTextToAppend.getAddress(), (size_t) extraBytesNeeded);
+        CharPointerType (addBytesToPointer (newStringStart, extraBytesNeeded)).writeNull();
+    }
 }
 ]==]
-[==[String& String::operator+= (const char* t)
+[==[void String::appendCharPointer (const CharPointerType textToAppend)
 {
-    // Appended as the well-formed copy a String made of the same bytes holds.
-    const kestavon::utf8::Text source { t, nullptr, kestavon::utf8::Text::unlimited, true };
-    const auto size = kestavon::utf8::wellFormedCopySize (source);
+    if (textToAppend.getAddress() != nullptr)
+        appendCharPointer (textToAppend, CharPointerType (textToAppend.getAddress() + std::strlen (textToAppend.getAddress())));
+}
 
-    if (! size.verbatim)
-        return operator+= (String (CharPointer_UTF8 (t)));
+// Bytes from anywhere are appended as the well-formed copy that a String made of them holds;
+// well-formed text is checked while it is copied into place.
+void String::appendCharPointer (const CharPointerType startOfTextToAppend,
+                                const CharPointerType endOfTextToAppend)
+{
+    jassert (startOfTextToAppend.getAddress() != nullptr && endOfTextToAppend.getAddress() != nullptr);
 
-    if (size.bytes > 0)
-        appendCharPointer (CharPointer_UTF8 (t), CharPointer_UTF8 (t + size.bytes));
+    const char* const bytes = startOfTextToAppend.getAddress();
+    const auto difference = endOfTextToAppend.getAddress() - bytes;
+    jassert (difference >= 0);
+
+    if (bytes == nullptr || difference <= 0)
+        return;
+
+    const auto size = (size_t) difference;
+    const auto byteOffsetOfNull = getByteOffsetOfEnd();
+    preallocateBytes (byteOffsetOfNull + size);
+    const auto copied = kestavon::utf8::copyWellFormedPrefix (bytes, size, true, text.getAddress() + byteOffsetOfNull);
+
+    if (copied == size)
+    {
+        text.getAddress()[byteOffsetOfNull + size] = 0;
+        return;
+    }
+
+    const kestavon::utf8::Text rest { bytes + copied, bytes + size, kestavon::utf8::Text::unlimited, true };
+    const auto restSize = kestavon::utf8::wellFormedCopySize (rest);
+    preallocateBytes (byteOffsetOfNull + copied + restSize.bytes);
+    kestavon::utf8::writeWellFormedCopy (rest, restSize, text.getAddress() + byteOffsetOfNull + copied);
+    text.getAddress()[byteOffsetOfNull + copied + restSize.bytes] = 0;
+}
+]==])
+
+kestavon_patch_juce(kestavon_string "appending a String" 1
+[==[    if (this == &other)
+        return operator+= (String (*this));
+
+    appendCharPointer (other.text);
+    return *this;
+]==]
+[==[    if (this == &other)
+        return operator+= (String (*this));
+
+    // A String's own text is appended as it stands: it is the well-formed copy already.
+    if (const auto bytes = other.getByteOffsetOfEnd(); bytes > 0)
+    {
+        const auto byteOffsetOfNull = getByteOffsetOfEnd();
+        preallocateBytes (byteOffsetOfNull + bytes);
+        memcpy (text.getAddress() + byteOffsetOfNull, other.text.getAddress(), bytes + 1);
+    }
 
     return *this;
-}
 ]==])
 
 # The unity file's copy includes the module's files from the module's folder, except the String.

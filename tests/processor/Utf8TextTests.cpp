@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -58,6 +59,14 @@ TEST(Utf8Text, StringsFromUtf8BytesAreWellFormedAndKeepWellFormedTextAsItIs)
         { "String (StringRef)", [](const std::string& b) { return juce::String(juce::StringRef(b.c_str())); } },
         { "String (std::string)", [](const std::string& b) { return juce::String(b); } },
         { "String += const char*", [](const std::string& b) { juce::String s; s += b.c_str(); return s; } },
+        { "String::appendCharPointer (CharPointer_UTF8)", [](const std::string& b) {
+              juce::String s;
+              s.appendCharPointer(juce::CharPointer_UTF8(b.c_str()));
+              return s; } },
+        { "String::appendCharPointer (CharPointer_UTF8 start, end)", [](const std::string& b) {
+              juce::String s;
+              s.appendCharPointer(juce::CharPointer_UTF8(b.data()), juce::CharPointer_UTF8(b.data() + b.size()));
+              return s; } },
     };
 
     for (const auto& c : cases)
@@ -84,6 +93,88 @@ TEST(Utf8Text, StringsFromUtf8BytesAreWellFormedAndKeepWellFormedTextAsItIs)
     juce::String appended("Pad ");
     appended += "\xC0\x80" "1";
     EXPECT_EQ(appended.toStdString(), "Pad " + R + R + "1");
+    appended.appendCharPointer(juce::CharPointer_UTF8("a\x80" "b\xC0\x80"));
+    EXPECT_EQ(appended.toStdString(), "Pad " + R + R + "1a" + R + "b" + R + R);
     EXPECT_EQ(juce::String(juce::CharPointer_UTF8("\x80\xE2\x82\xAC" "x"), 2).toStdString(), R + "\xE2\x82\xAC");
     EXPECT_EQ(juce::String::fromUTF8("\xE2\x82\xAC", 2).toStdString(), R);
+}
+
+// Long texts are read many bytes at a time where the processor allows it, short ones byte by byte:
+// every sequence of one to four bytes (every lead byte with every second byte, and the third and
+// fourth bytes that decide), and random runs of bytes, read the same in a long text, wherever they
+// stand in it, as they do alone.
+TEST(Utf8Text, BytesReadTheSameInALongTextAsAlone)
+{
+    const std::string before(128, 'a');
+    const auto alone = [](const std::string& bytes) {
+        // Pieces that end before ASCII end no sequence: the text is read in short pieces.
+        juce::String text;
+        for (size_t start = 0; start < bytes.size();)
+        {
+            size_t end = std::min(bytes.size(), start + 24);
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80)
+                ++end;
+            text += juce::String::fromUTF8(bytes.data() + start, static_cast<int>(end - start));
+            start = end;
+        }
+        return text.toStdString();
+    };
+    const auto check = [&](const std::string& sequence) {
+        for (const size_t at : std::initializer_list<size_t> { 0, 30, 31, 62, 126, 127 })
+        {
+            const auto bytes = before.substr(0, at) + sequence + before.substr(at);
+            const auto expected = alone(bytes);
+            if (juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())).toStdString() != expected)
+                return ::testing::AssertionFailure() << "at " << at;
+            juce::String appended("x");
+            appended.appendCharPointer(juce::CharPointer_UTF8(bytes.c_str()));
+            if (appended.toStdString() != "x" + expected)
+                return ::testing::AssertionFailure() << "appended, at " << at;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    const unsigned char deciding[] = { 0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF };
+    for (int lead = 0x01; lead <= 0xFF; ++lead)
+        for (int second = 0x01; second <= 0xFF; ++second)
+        {
+            std::string sequence { static_cast<char>(lead), static_cast<char>(second) };
+            EXPECT_TRUE(check(sequence)) << std::hex << lead << " " << second;
+            if (lead < 0xE0 || (second & 0xC0) != 0x80)
+                continue;
+            for (const auto third : deciding)
+            {
+                if (third == 0)
+                    continue;
+                sequence.resize(2);
+                sequence += static_cast<char>(third);
+                EXPECT_TRUE(check(sequence)) << std::hex << lead << " " << second << " " << int(third);
+                if (lead < 0xF0 || (third & 0xC0) != 0x80)
+                    continue;
+                for (const auto fourth : { 0x41, 0x80, 0xBF, 0xC0 })
+                {
+                    EXPECT_TRUE(check(sequence + static_cast<char>(fourth)))
+                        << std::hex << lead << " " << second << " " << int(third) << " " << fourth;
+                }
+            }
+        }
+
+    juce::Random random(32);
+    for (int run = 0; run < 2000; ++run)
+    {
+        std::string bytes;
+        const int length = 64 + random.nextInt(400);
+        while (static_cast<int>(bytes.size()) < length)
+        {
+            // Mostly well-formed text of every width, with stray and misplaced bytes among it.
+            const int kind = random.nextInt(10);
+            if (kind < 3)
+                bytes += static_cast<char>(0x20 + random.nextInt(0x5F));
+            else if (kind < 8)
+                bytes += juce::String::charToString(static_cast<juce::juce_wchar>(0x80 + random.nextInt(0x10FF7F))).toStdString();
+            else
+                bytes += static_cast<char>(0x80 + random.nextInt(0x80));
+        }
+        EXPECT_TRUE(check(bytes)) << juce::String::toHexString(bytes.data(), static_cast<int>(bytes.size()));
+    }
 }
