@@ -485,13 +485,9 @@ TEST(HostState, RestoredInstanceSavesTheSameBlockAndRendersTheSameAudio)
 // but no row of the program list; the value the host then sees must stay in its range.
 TEST(HostPrograms, ProgramValueStaysInRangeAfterRestoringANamedState)
 {
-    const juce::File root(juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {}));
-    const juce::StringArray names { "Bass", "Keys", "Pad" };
-    for (const auto& name : names)
-        root.getChildFile(name + ".kvpreset").replaceWithText(R"(<Kestavon><VERSION version="1.1"/></Kestavon>)");
-
+    const PresetsInRoot presets({ "Bass", "Keys", "Pad" });
     auto instance = loadInstance();
-    ASSERT_EQ(instance->getNumPrograms(), names.size());
+    ASSERT_EQ(instance->getNumPrograms(), presets.names.size());
     juce::AudioProcessorParameter* program = nullptr;
     for (auto* parameter : instance->getParameters())
         if (parameter->getName(1024) == "Program")
@@ -504,10 +500,7 @@ TEST(HostPrograms, ProgramValueStaysInRangeAfterRestoringANamedState)
     dispatchPendingMessages();
     EXPECT_GE(program->getValue(), 0.0f);
     EXPECT_LE(program->getValue(), 1.0f);
-
     instance.reset();
-    for (const auto& name : names)
-        root.getChildFile(name + ".kvpreset").deleteFile();
 }
 
 TEST(HostLifetime, InstancesAreDestroyedAndRecreatedManyTimes)

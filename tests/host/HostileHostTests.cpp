@@ -89,6 +89,16 @@ void makeAudible(Plugin& plugin)
         plugin.process(512);
 }
 
+// The instance plays on: a note, with the volume up, sounds.
+void expectPlaysOn(Plugin& plugin)
+{
+    makeAudible(plugin);
+    EventList note;
+    note.noteOn(0, 60);
+    EXPECT_EQ(plugin.process(512, &note), Steinberg::kResultOk);
+    EXPECT_GT(peakOf(plugin), 1.0e-3);
+}
+
 // A plain top-level X window for the editor to attach to, from libX11 loaded at run time (the
 // tests do not link it); false when there is no display.
 class XlibWindow
@@ -342,14 +352,7 @@ TEST(HostileHost, CallsThatNameWhatTheyDoNotGiveAreRefusedAndTheInstancePlaysOn)
     {
         SCOPED_TRACE(call.what + " in a block of " + std::to_string(call.numSamples));
         vst::AudioBusBuffers output;
-        output.numChannels = 2;
-        output.channelBuffers32 = channels;
-        vst::ProcessData data;
-        data.processMode = vst::kRealtime;
-        data.symbolicSampleSize = vst::kSample32;
-        data.numSamples = call.numSamples;
-        data.numOutputs = 1;
-        data.outputs = &output;
+        auto data = stereoCall(call.numSamples, output, channels);
         call.forge(data, output);
         EXPECT_NE(plugin->processor->process(data), Steinberg::kResultOk);
         for (const auto* channel : { &left, &right })
@@ -426,23 +429,16 @@ TEST(HostileHost, ParameterValuesBeyondTheUnitRangeActAsItsEnds)
 // the list.
 TEST(HostileHost, ProgramValuesBeyondTheUnitRangeAreHeldAtItsEnds)
 {
-    const juce::File root(juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {}));
-    const juce::StringArray names { "Bass", "Keys", "Pad" };
-    for (const auto& name : names)
-        root.getChildFile(name + ".kvpreset").replaceWithText(R"(<Kestavon><VERSION version="1.1"/></Kestavon>)");
+    const PresetsInRoot presets({ "Bass", "Keys", "Pad" });
+    auto plugin = makePlugin();
+    const auto program = plugin->parameterID("Program");
+    for (const double value : { 5.0, -1.0, 1.0e300, -1.0e300 })
     {
-        auto plugin = makePlugin();
-        const auto program = plugin->parameterID("Program");
-        for (const double value : { 5.0, -1.0, 1.0e300, -1.0e300 })
-        {
-            SCOPED_TRACE(value);
-            plugin->controller->setParamNormalized(program, value);
-            EXPECT_EQ(plugin->controller->getParamNormalized(program), value > 0.0 ? 1.0 : 0.0);
-            EXPECT_EQ(plugin->controller->normalizedParamToPlain(program, value), value > 0.0 ? names.size() - 1 : 0);
-        }
+        SCOPED_TRACE(value);
+        plugin->controller->setParamNormalized(program, value);
+        EXPECT_EQ(plugin->controller->getParamNormalized(program), value > 0.0 ? 1.0 : 0.0);
+        EXPECT_EQ(plugin->controller->normalizedParamToPlain(program, value), value > 0.0 ? presets.names.size() - 1 : 0);
     }
-    for (const auto& name : names)
-        root.getChildFile(name + ".kvpreset").deleteFile();
 }
 
 // The texts the controller gives and reads for values. A MIDI-controller parameter printed any
@@ -603,11 +599,7 @@ TEST(HostileHost, BusArrangementsAreTakenOnlyForBusesThatExist)
 
     plugin->component->setActive(true);
     plugin->processor->setProcessing(true);
-    makeAudible(*plugin);
-    EventList note;
-    note.noteOn(0, 60);
-    EXPECT_EQ(plugin->process(512, &note), Steinberg::kResultOk);
-    EXPECT_GT(peakOf(*plugin), 1.0e-3);
+    expectPlaysOn(*plugin);
 }
 
 // Questions about units and window sizes far outside their ranges: a unit index of INT_MIN went
@@ -778,11 +770,7 @@ TEST(HostileHost, LongTextsFromTheHostAreReadWithinTheirBuffers)
         plugin->controllerPoint->notify(message);
         message->release();
     }
-    makeAudible(*plugin);
-    EventList note;
-    note.noteOn(0, 60);
-    EXPECT_EQ(plugin->process(512, &note), Steinberg::kResultOk);
-    EXPECT_GT(peakOf(*plugin), 1.0e-3);
+    expectPlaysOn(*plugin);
 }
 
 // A host value that is not a number changes nothing: the parameter keeps its value, the host's
@@ -940,6 +928,20 @@ TEST(HostileHost, StatesFromStreamsThatGiveTheirBytesInPiecesRestoreWhole)
         }
 }
 
+// Whether the Volume the controller sets (to a quarter of its travel, from its default) is the one
+// the processor then saves.
+::testing::AssertionResult controllerEditReachesProcessor(Plugin& plugin)
+{
+    plugin.controller->setParamNormalized(plugin.parameterID("Volume"), 0.25);
+    const auto document = stateDocument(plugin);
+    const auto* stored = document != nullptr ? document->getChildByAttribute("id", "OUTPUT_2") : nullptr;
+    if (stored == nullptr)
+        return ::testing::AssertionFailure() << "no saved Volume";
+    if (stored->getDoubleAttribute("value") == 10.0)
+        return ::testing::AssertionFailure() << "the controller's edit did not reach its processor";
+    return ::testing::AssertionSuccess();
+}
+
 // Component and controller find each other through the host. Where the host keeps them apart, in
 // either order of connection, the controller sends its address in a message and the component
 // takes it, and the controller's edits reach its own processor. An address in a message is taken
@@ -952,18 +954,11 @@ TEST(HostileHost, ComponentsTakeTheAddressOfTheirOwnControllerOnly)
     {
         Plugin relayed(builtBundle(), 48000.0, 512, connection);
         EXPECT_GT(relayed.controller->getParameterCount(), 82) << "the relayed controller found no processor";
-        const auto volume = relayed.parameterID("Volume");
-        relayed.controller->setParamNormalized(volume, 0.25);
-        const auto document = stateDocument(relayed);
-        ASSERT_NE(document, nullptr);
-        auto* stored = document->getChildByAttribute("id", "OUTPUT_2");
-        ASSERT_NE(stored, nullptr);
-        EXPECT_NE(stored->getDoubleAttribute("value"), 10.0) << "the controller's edit did not reach its processor";
+        EXPECT_TRUE(controllerEditReachesProcessor(relayed));
     }
 
     Plugin other(builtBundle(), 48000.0, 512, Connection::throughHost);
     ASSERT_NE(other.toComponent.controllerAddress, 0);
-    const auto otherVolume = other.parameterID("Volume");
 
     auto plugin = makePlugin();
     plugin->componentPoint->disconnect(plugin->controllerPoint);
@@ -986,12 +981,7 @@ TEST(HostileHost, ComponentsTakeTheAddressOfTheirOwnControllerOnly)
     EXPECT_EQ(plugin->process(512, &note, nullptr, &playing), Steinberg::kResultOk);
     EXPECT_GT(peakOf(*plugin), 1.0e-3);
 
-    other.controller->setParamNormalized(otherVolume, 0.25);
-    const auto document = stateDocument(other);
-    ASSERT_NE(document, nullptr);
-    auto* stored = document->getChildByAttribute("id", "OUTPUT_2");
-    ASSERT_NE(stored, nullptr);
-    EXPECT_NE(stored->getDoubleAttribute("value"), 10.0) << "the other instance's edit did not reach its processor";
+    EXPECT_TRUE(controllerEditReachesProcessor(other)) << "the other instance";
 }
 
 // The plug-in has no bypass of its own, so the host's bypass is the wrapper's parameter. While

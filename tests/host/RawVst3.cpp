@@ -397,15 +397,7 @@ tresult Plugin::process(int32 numSamples, EventList* events, ParameterChanges* c
     right.assign(left.size(), 0.0f);
     float* channels[] { left.data(), right.data() };
     vst::AudioBusBuffers output;
-    output.numChannels = 2;
-    output.channelBuffers32 = channels;
-
-    vst::ProcessData data;
-    data.processMode = vst::kRealtime;
-    data.symbolicSampleSize = vst::kSample32;
-    data.numSamples = numSamples;
-    data.numOutputs = 1;
-    data.outputs = &output;
+    auto data = stereoCall(numSamples, output, channels);
     data.inputEvents = events;
     data.inputParameterChanges = changes;
     data.processContext = context;
@@ -437,6 +429,19 @@ vst::ParamID Plugin::parameterID(const juce::String& title)
             return info.id;
     }
     throw std::runtime_error(("no parameter titled " + title).toStdString());
+}
+
+vst::ProcessData stereoCall(int32 numSamples, vst::AudioBusBuffers& output, float* channels[2])
+{
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+    vst::ProcessData data;
+    data.processMode = vst::kRealtime;
+    data.symbolicSampleSize = vst::kSample32;
+    data.numSamples = numSamples;
+    data.numOutputs = 1;
+    data.outputs = &output;
+    return data;
 }
 
 std::vector<char> withoutWrapperTrailer(const std::vector<char>& block)

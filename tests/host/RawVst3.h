@@ -220,6 +220,10 @@ private:
     vst::IConnectionPoint* controllerPeer = nullptr;
 };
 
+// A process call as a host makes it, for 32-bit samples into one stereo output bus (`output`,
+// made to point at the two `channels`).
+vst::ProcessData stereoCall(int32 numSamples, vst::AudioBusBuffers& output, float* channels[2]);
+
 // The module's factory, from the bundle (loaded once, for the rest of the process).
 Steinberg::IPluginFactory& pluginFactory(const juce::File& bundle);
 
