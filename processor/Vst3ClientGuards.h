@@ -282,8 +282,9 @@ struct Window
 {
     int32 begin = 0, end = 0, piece = -1;
 
-    // Moves the window to `piece`, starting where the last one ended; `offsetOf(i)` is item i's
-    // offset, or nothing when the host cannot give it (such an item goes with the piece it is in).
+    // Moves the window to the piece `p`, starting where the last one ended. offsetOf(i, offset)
+    // gives item i's offset, or false when the host cannot give the item (which then goes with the
+    // piece being filled).
     template <typename OffsetOf>
     void moveTo(const Piece& p, int32 count, OffsetOf&& offsetOf)
     {
