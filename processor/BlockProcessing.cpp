@@ -34,6 +34,8 @@ void KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     engine.beginBlock();
+    if (notesEndRequested.load(std::memory_order_relaxed) && notesEndRequested.exchange(false))
+        engine.resetAllVoices();
 
     updateHostTempo();
     engine.beatsPerSecond = static_cast<float>(hostBpm) * 0.016666668f;

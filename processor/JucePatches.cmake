@@ -76,13 +76,17 @@ function(kestavon_compile_juce_module_with_copies module copies)
 endfunction()
 
 #===================================================================================================
-# Why: JUCE 7.0.5's VST3 client lets a host crash the plug-in with a forged state trailer (JUCE's
-# current sources too), a block longer than the prepared size, process calls that name buffers or
-# data they do not give, a state stream that claims more than it gave, a message that names a
-# controller at any address, parameter and controller lookups outside their tables, and a window
-# size or display scale that no display has. It also loses a state given in pieces, grows its MIDI
-# buffer on the audio thread and stores a host's NaN in a parameter. The plug-in's VST3 compiles a
-# corrected copy of that one file in place of the module's own.
+# Why: JUCE 7.0.5's VST3 client, and the parts of the VST3 SDK it compiles in, let a host crash the
+# plug-in or take it into undefined behaviour with a forged state trailer (JUCE's current sources
+# too), a block longer than the prepared size, process calls that name buffers, channels or sample
+# sizes they do not give, a state stream that claims more than it gave, a message that names a
+# controller at any address or another instance's, parameter, controller, class and unit lookups
+# outside their tables, bus arrangements for buses that do not exist, values beyond 0..1, value
+# texts that do not fit or do not parse, texts in attribute lists that come without their end, and
+# a window size or display scale that no display has. It also loses a state given in pieces, reads
+# a host's lists once for each piece of a long block, grows its MIDI buffer on the audio thread,
+# stores a host's NaN in a parameter and leaves notes sounding that the host can no longer release.
+# The plug-in's VST3 compiles a corrected copy of that one file in place of the module's own.
 
 get_target_property(kestavon_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 set(kestavon_client_unity "${kestavon_client_sources}")
@@ -186,6 +190,75 @@ kestavon_patch_juce(kestavon_client "parameter and controller lookups outside th
         return Vst::EditController::getParameterInfo (paramIndex, info);
     }
 
+    // Values from the host limited to 0..1, and not a number refused, before JUCE turns them into
+    // integers (the program number) with casts undefined beyond their range; texts only for
+    // values that are numbers, and values from text only when they are numbers in 0..1.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        if (! kestavon::vst3client::takeNormalised (value))
+            return kResultFalse;
+
+        return Vst::EditController::setParamNormalized (tag, value);
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue value, Vst::String128 text) override
+    {
+        if (text == nullptr)
+            return kInvalidArgument;
+
+        if (! kestavon::vst3client::takeNormalised (value))
+        {
+            text[0] = 0;
+            return kResultFalse;
+        }
+
+        return Vst::EditController::getParamStringByValue (tag, value, text);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* text, Vst::ParamValue& value) override
+    {
+        if (text == nullptr)
+            return kResultFalse;
+
+        // JUCE reads a parameter's text from its front as a float or an int, with conversions
+        // undefined for "nan", "1e300" or twenty digits: such a number is refused first.
+        const auto number = Param::getStringFromVstTChars (text).getDoubleValue();
+        Vst::ParamValue read = 0;
+
+        if (! std::isfinite (number) || std::abs (number) > 1.0e9
+            || Vst::EditController::getParamValueByString (tag, text, read) != kResultTrue
+            || ! (read >= 0.0 && read <= 1.0))
+            return kResultFalse;
+
+        value = read;
+        return kResultTrue;
+    }
+
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        return kestavon::vst3client::takeNormalised (value) ? Vst::EditController::normalizedParamToPlain (tag, value) : value;
+    }
+
+    // A component of this module introduces itself through the controller's connection when the
+    // host keeps the two apart; the controller remembers it and answers with its own address.
+    // The SDK's handling of any other message (a text for a log the wrapper ignores) copied the
+    // host's text into a buffer that it then read past the end of: no other message is read.
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        auto* attributes = message != nullptr ? message->getAttributes() : nullptr;
+        Steinberg::int64 component = 0;
+
+        if (attributes == nullptr || attributes->getInt (kestavon::vst3client::componentMessage, component) != kResultTrue)
+            return kResultFalse;
+
+        liveController.heardFrom ((const void*) (pointer_sized_int) component);
+
+        if (audioProcessor == nullptr)
+            sendIntMessage ("JuceVST3EditController", (Steinberg::int64) (pointer_sized_int) this);
+
+        return kResultTrue;
+    }
+
     //==============================================================================
     tresult PLUGIN_API getMidiControllerAssignment ([[maybe_unused]] Steinberg::int32 busIndex,
                                                     [[maybe_unused]] Steinberg::int16 channel,
@@ -247,15 +320,34 @@ kestavon_patch_juce(kestavon_client "controllers that announce themselves" 1
     static const FUID iid;
 ]==])
 
+kestavon_patch_juce(kestavon_client "a component kept apart from its controller" 1
+[==[        if (other != nullptr && juceVST3EditController == nullptr)
+            juceVST3EditController.loadFrom (other);
+
+        return kResultTrue;
+]==]
+[==[        if (other != nullptr && juceVST3EditController == nullptr)
+        {
+            juceVST3EditController.loadFrom (other);
+
+            // Kept apart from its controller by the host: it introduces itself through the
+            // connection, so that its own controller's address can be told from any other.
+            if (juceVST3EditController == nullptr)
+                kestavon::vst3client::sendAddress (host, other, kestavon::vst3client::componentMessage, this);
+        }
+
+        return kResultTrue;
+]==])
+
 kestavon_patch_juce(kestavon_client "a controller address from a message" 1
 [==[            if (message->getAttributes()->getInt ("JuceVST3EditController", value) == kResultTrue)
 ]==]
-[==[            // The address comes in a message any host or plug-in can send: only a live
-            // controller of this module is taken.
+[==[            // The address comes in a message any host or plug-in can send: it is taken only from
+            // a live controller of this module that this component has introduced itself to.
             auto* attributes = message->getAttributes();
 
             if (attributes != nullptr && attributes->getInt ("JuceVST3EditController", value) == kResultTrue
-                && kestavon::vst3client::LiveController::isLive ((const void*) (pointer_sized_int) value))
+                && kestavon::vst3client::LiveController::isPaired ((const void*) (pointer_sized_int) value, this))
 ]==])
 
 kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
@@ -263,8 +355,9 @@ kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
                 if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
                     break;
 ]==]
-[==[            // Each read goes on where the last one ended (a stream may give its bytes in pieces),
-            // and counts no more than it was asked for.
+[==[            // Each read goes on where the last one ended (a stream may give its bytes in pieces).
+            // A stream that claims to have given more than it was asked for has not given what it
+            // claims, and nothing of it is read.
             for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
             {
                 const auto wanted = static_cast<int32> (block.getSize()) - len;
@@ -272,7 +365,10 @@ kestavon_patch_juce(kestavon_client "a state stream read in pieces" 1
                 if (state->read (addBytesToPointer (block.getData(), len), wanted, &bytesRead) != kResultOk)
                     break;
 
-                bytesRead = jlimit ((int32) 0, wanted, bytesRead);
+                if (bytesRead > wanted)
+                    return false;
+
+                bytesRead = jmax ((int32) 0, bytesRead);
             }
 ]==])
 
@@ -285,9 +381,13 @@ kestavon_patch_juce(kestavon_client "a state stream that claims more than it gav
 [==[                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
                     break;
 
-                // No more than the buffer holds, whatever the stream claims, and no more in all
-                // than the sized read above would take.
-                allData.write (buffer, static_cast<size_t> (jmin (bytesRead, (Steinberg::int32) bytesPerBlock)));
+                // A stream that claims to have given more than the buffer holds has not given what
+                // it claims, and nothing of it is read; no more in all than the sized read above
+                // would take.
+                if (bytesRead > (Steinberg::int32) bytesPerBlock)
+                    return false;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
 
                 if (allData.getDataSize() >= 1024 * 1024 * 100)
                     return false;
@@ -297,15 +397,172 @@ kestavon_patch_juce(kestavon_client "the process call" 1
 [==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
 ]==]
-[==[    tresult PLUGIN_API process (Vst::ProcessData& data) override
+[==[    // What the guard keeps from piece to piece of a long block (allocated with the component).
+    kestavon::vst3client::ProcessGuard processGuard;
+
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
-        return kestavon::vst3client::process (data, processSetup.maxSamplesPerBlock,
-                                              processSetup.symbolicSampleSize == Vst::kSample64,
-                                              [this] (Vst::ProcessData& piece) { return processWithinPreparedSize (piece); });
+        return processGuard.process (data, processSetup.maxSamplesPerBlock, processSetup.symbolicSampleSize,
+                                     [this] (Vst::ProcessData& piece) { return processWithinPreparedSize (piece); });
     }
 
     tresult processWithinPreparedSize (Vst::ProcessData& data)
     {
+]==])
+
+kestavon_patch_juce(kestavon_client "state buffers that a stream does not fill" 1
+[==[            MemoryBlock block (static_cast<size_t> (size));
+]==]
+[==[            // Zeroed: a stream may claim bytes it never wrote, and what it did not write is
+            // read as nothing rather than as whatever the memory held.
+            MemoryBlock block (static_cast<size_t> (size), true);
+]==])
+
+kestavon_patch_juce(kestavon_client "state pieces that a stream does not fill" 1
+[==[            HeapBlock<char> buffer (bytesPerBlock);
+]==]
+[==[            HeapBlock<char> buffer (bytesPerBlock, true); // (zeroed, as the block above)
+]==])
+
+kestavon_patch_juce(kestavon_client "controller parameters' texts" 1
+[==[                parameters.addParameter (new Vst::Parameter (toString ("MIDI CC " + String (c) + "|" + String (i)),
+]==]
+[==[                parameters.addParameter (new kestavon::vst3client::ControllerParameter (toString ("MIDI CC " + String (c) + "|" + String (i)),
+]==])
+
+kestavon_patch_juce(kestavon_client "a channel name that comes without its end" 1
+[==[                    Vst::String128 channelName;
+                    if (list->getString (Vst::ChannelContext::kChannelNameKey, channelName, sizeof (channelName)) == kResultTrue)
+]==]
+[==[                    // The name ends inside the buffer whatever the list copies into it: a list may
+                    // fill all of it with a longer name and leave out its end.
+                    Vst::String128 channelName {};
+                    if (list->getString (Vst::ChannelContext::kChannelNameKey, channelName, sizeof (channelName) - sizeof (Vst::TChar)) == kResultTrue)
+]==])
+
+kestavon_patch_juce(kestavon_client "a unit index outside the list" 1
+[==[        if (auto* group = parameterGroups[unitIndex - 1])
+]==]
+[==[        if (auto* group = unitIndex > 0 ? parameterGroups[unitIndex - 1] : nullptr)
+]==])
+
+kestavon_patch_juce(kestavon_client "a rectangle far from the origin" 1
+[==[        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+            {
+]==]
+[==[        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+            {
+                // Coordinates near the ends of their range overflowed the sums below.
+                *rectToCheck = kestavon::vst3client::withinReach (*rectToCheck);
+
+]==])
+
+kestavon_patch_juce(kestavon_client "bus arrangements for buses that do not exist" 1
+[==[        if (numIns > numInputBuses || numOuts > numOutputBuses)
+            return false;
+]==]
+[==[        // Buses that do not exist (answered with success, as false), counts without their
+        // arrangements, and speakers the SDK does not define (which JUCE turned into channel types
+        // it does not have) are refused.
+        const auto given = [] (const Vst::SpeakerArrangement* arrangements, Steinberg::int32 count)
+        {
+            return count == 0 || (arrangements != nullptr
+                                  && std::all_of (arrangements, arrangements + count, kestavon::vst3client::namesKnownSpeakers));
+        };
+
+        if (numIns < 0 || numOuts < 0 || numIns > numInputBuses || numOuts > numOutputBuses
+            || ! given (inputs, numIns) || ! given (outputs, numOuts))
+            return kResultFalse;
+]==])
+
+kestavon_patch_juce(kestavon_client "notes left sounding when the event bus goes" 1
+[==[        // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+        jassert (! active);
+
+        if (type == Vst::kEvent)
+        {
+           #if JucePlugin_WantsMidiInput
+            if (index == 0 && dir == Vst::kInput)
+            {
+                isMidiInputBusEnabled = (state != 0);
+                return kResultTrue;
+            }
+           #endif
+]==]
+[==[        if (type == Vst::kEvent)
+        {
+           #if JucePlugin_WantsMidiInput
+            if (index == 0 && dir == Vst::kInput)
+            {
+                // Notes the host can no longer release end now, or they would hang. Hosts switch
+                // this bus while the plug-in is active too, and that is met here.
+                isMidiInputBusEnabled = (state != 0);
+
+                if (state == 0)
+                    getPluginInstance().reset();
+
+                return kResultTrue;
+            }
+           #endif
+]==])
+
+kestavon_patch_juce(kestavon_client "audio buses switched while active" 1
+[==[        if (type == Vst::kAudio)
+        {
+            const auto numInputBuses  = getNumAudioBuses (true);
+]==]
+[==[        if (type == Vst::kAudio)
+        {
+            // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+            jassert (! active);
+
+            const auto numInputBuses  = getNumAudioBuses (true);
+]==])
+
+kestavon_patch_juce(kestavon_client "class indices outside the factory's table" 1
+[==[            zerostruct (*info);
+
+            if (auto& entry = classes[(size_t) index])
+]==]
+[==[            zerostruct (*info);
+
+            if (! isPositiveAndBelow (index, (Steinberg::int32) classes.size()))
+                return kInvalidArgument;
+
+            if (auto& entry = classes[(size_t) index])
+]==])
+
+kestavon_patch_juce(kestavon_client "unicode class indices outside the factory's table" 1
+[==[        if (info != nullptr)
+        {
+            if (auto& entry = classes[(size_t) index])
+]==]
+[==[        if (info != nullptr && isPositiveAndBelow (index, (Steinberg::int32) classes.size()))
+        {
+            if (auto& entry = classes[(size_t) index])
+]==])
+
+kestavon_patch_juce(kestavon_client "an instance asked for without its ids or its result" 1
+[==[        *obj = nullptr;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));
+]==]
+[==[        // Nothing the host does not give is read or written.
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        *obj = nullptr;
+
+        if (cid == nullptr || sourceIid == nullptr)
+            return kInvalidArgument;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));
 ]==])
 
 # The copy's relative includes ("../utility/...") resolve from the module's own folder.
@@ -320,12 +577,13 @@ set_source_files_properties("${kestavon_client_copy}" PROPERTIES INCLUDE_DIRECTO
 # so bytes that are not well-formed UTF-8 (a stray continuation byte, an overlong zero, a sequence
 # cut short) write past the end of the buffer; names read from a folder (as JUCE's scan of the
 # user's font folders reads them) and environment variables arrive that way. Other ways in (a
-# range of bytes, as the X11 clipboard's text) kept such bytes as they were, and later steps
-# through the text (String::paddedLeft, for one) read past its end. Every target
-# that compiles juce_core (the plug-in, the render tool, the tests, the host test program) compiles
-# a copy of its unity file that takes a corrected copy of juce_String.cpp: there, every String
-# made of UTF-8 bytes is sized and written by one walk over them (WellFormedUtf8.h), with U+FFFD
-# in place of each ill-formed part.
+# range of bytes, as the X11 clipboard's text, or bytes appended to a String) kept such bytes as
+# they were, and later steps through the text (String::paddedLeft, for one) read past its end.
+# Every target that compiles juce_core (the plug-in, the render tool, the tests, the host test
+# program) compiles a copy of its unity file that takes a corrected copy of juce_String.cpp: there,
+# every String made of UTF-8 bytes, and every append of UTF-8 bytes, takes their well-formed copy
+# (WellFormedUtf8.h), with U+FFFD in place of each ill-formed part. Well-formed text is checked
+# while it is copied, in one pass.
 
 get_target_property(kestavon_core_sources juce_core INTERFACE_SOURCES)
 set(kestavon_core_unity "${kestavon_core_sources}")
@@ -339,28 +597,59 @@ set(kestavon_core_copies "${CMAKE_BINARY_DIR}/juce_core_text")
 
 kestavon_read_juce_source(kestavon_string "${kestavon_core_dir}/text/juce_String.cpp")
 
-kestavon_patch_juce(kestavon_string "one walk sizes and writes a String of UTF-8 bytes" 1
+kestavon_patch_juce(kestavon_string "one pass sizes and writes a String of UTF-8 bytes" 1
 [==[    template <class CharPointer>
     static CharPointerType createFromCharPointer (const CharPointer text)
     {
 ]==]
-[==[    // A String made of UTF-8 bytes takes their well-formed copy: its size and its bytes come from
-    // the same walk over them, with U+FFFD in place of each ill-formed part. A String's own text
-    // (an unpaired surrogate of UTF-16 text included) copies unchanged.
+[==[    // A String made of UTF-8 bytes takes their well-formed copy, with U+FFFD in place of each
+    // ill-formed part. A String's own text (an unpaired surrogate of UTF-16 text included) copies
+    // unchanged.
     static_assert (std::is_same<CharPointerType, CharPointer_UTF8>::value, "Strings hold UTF-8 here");
 
     static CharPointerType createFromUtf8 (const char* text, const char* end,
                                            size_t maxChars = kestavon::utf8::Text::unlimited)
     {
-        const kestavon::utf8::Text source { text, end, maxChars, true };
-        const auto size = kestavon::utf8::wellFormedCopySize (source);
-
-        if (size.bytes == 0)
+        if (text == nullptr)
             return CharPointerType (emptyString.text);
 
-        auto dest = createUninitialisedBytes (size.bytes + 1);
-        kestavon::utf8::writeWellFormedCopy (source, size, dest.getAddress());
-        dest.getAddress()[size.bytes] = 0;
+        if (maxChars == kestavon::utf8::Text::unlimited)
+        {
+            // Well-formed text is checked while it is copied into a copy of its size.
+            const auto size = end != nullptr ? (size_t) jmax ((std::ptrdiff_t) 0, end - text) : std::strlen (text);
+
+            if (size == 0)
+                return CharPointerType (emptyString.text);
+
+            auto dest = createUninitialisedBytes (size + 1);
+            const auto copied = kestavon::utf8::copyWellFormedPrefix (text, size, true, dest.getAddress());
+
+            if (copied == size)
+            {
+                dest.getAddress()[size] = 0;
+                return dest;
+            }
+
+            release (bufferFromText (dest));
+            return createFromUtf8Rest (text, copied, { text + copied, text + size, maxChars, true });
+        }
+
+        return createFromUtf8Rest (text, 0, { text, end, maxChars, true });
+    }
+
+    // The well-formed copy of the first `copied` bytes of `text`, which are well-formed, and then
+    // of `rest`, measured first.
+    static CharPointerType createFromUtf8Rest (const char* text, size_t copied, const kestavon::utf8::Text& rest)
+    {
+        const auto restSize = kestavon::utf8::wellFormedCopySize (rest);
+
+        if (copied + restSize.bytes == 0)
+            return CharPointerType (emptyString.text);
+
+        auto dest = createUninitialisedBytes (copied + restSize.bytes + 1);
+        memcpy (dest.getAddress(), text, copied);
+        kestavon::utf8::writeWellFormedCopy (rest, restSize, dest.getAddress() + copied);
+        dest.getAddress()[copied + restSize.bytes] = 0;
         return dest;
     }
 
@@ -406,26 +695,89 @@ kestavon_patch_juce(kestavon_string "a String of a std::string" 1
 ]==])
 
 kestavon_patch_juce(kestavon_string "appending UTF-8 bytes" 1
-[==[String& String::operator+= (const char* t)
+[==[void String::appendCharPointer (const CharPointerType textToAppend)
 {
-    appendCharPointer (CharPointer_UTF8 (t)); // (using UTF8 here triggers a faster code-path than ascii)
-    return *this;
+    appendCharPointer (textToAppend, textToAppend.findTerminatingNull());
+}
+
+void String::appendCharPointer (const CharPointerType startOfTextToAppend,
+                                const CharPointerType endOfTextToAppend)
+{
+    jassert (startOfTextToAppend.getAddress() != nullptr && endOfTextToAppend.getAddress() != nullptr);
+
+    auto extraBytesNeeded = getAddressDifference (endOfTextToAppend.getAddress(),
+                                                  startOfTextToAppend.getAddress());
+    jassert (extraBytesNeeded >= 0);
+
+    if (extraBytesNeeded > 0)
+    {
+        auto byteOffsetOfNull = getByteOffsetOfEnd();
+        preallocateBytes ((size_t) extraBytesNeeded + byteOffsetOfNull);
+
+        auto* newStringStart = addBytesToPointer (text.getAddress(), (int) byteOffsetOfNull);
+        memcpy (newStringStart, startOfTextToAppend.getAddress(), (size_t) extraBytesNeeded);
+        CharPointerType (addBytesToPointer (newStringStart, extraBytesNeeded)).writeNull();
+    }
 }
 ]==]
-[==[String& String::operator+= (const char* t)
+[==[void String::appendCharPointer (const CharPointerType textToAppend)
 {
-    // Appended as the well-formed copy a String made of the same bytes holds.
-    const kestavon::utf8::Text source { t, nullptr, kestavon::utf8::Text::unlimited, true };
-    const auto size = kestavon::utf8::wellFormedCopySize (source);
+    if (textToAppend.getAddress() != nullptr)
+        appendCharPointer (textToAppend, CharPointerType (textToAppend.getAddress() + std::strlen (textToAppend.getAddress())));
+}
 
-    if (! size.verbatim)
-        return operator+= (String (CharPointer_UTF8 (t)));
+// Bytes from anywhere are appended as the well-formed copy that a String made of them holds;
+// well-formed text is checked while it is copied into place.
+void String::appendCharPointer (const CharPointerType startOfTextToAppend,
+                                const CharPointerType endOfTextToAppend)
+{
+    jassert (startOfTextToAppend.getAddress() != nullptr && endOfTextToAppend.getAddress() != nullptr);
 
-    if (size.bytes > 0)
-        appendCharPointer (CharPointer_UTF8 (t), CharPointer_UTF8 (t + size.bytes));
+    const char* const bytes = startOfTextToAppend.getAddress();
+    const auto difference = endOfTextToAppend.getAddress() - bytes;
+    jassert (difference >= 0);
+
+    if (bytes == nullptr || difference <= 0)
+        return;
+
+    const auto size = (size_t) difference;
+    const auto byteOffsetOfNull = getByteOffsetOfEnd();
+    preallocateBytes (byteOffsetOfNull + size);
+    const auto copied = kestavon::utf8::copyWellFormedPrefix (bytes, size, true, text.getAddress() + byteOffsetOfNull);
+
+    if (copied == size)
+    {
+        text.getAddress()[byteOffsetOfNull + size] = 0;
+        return;
+    }
+
+    const kestavon::utf8::Text rest { bytes + copied, bytes + size, kestavon::utf8::Text::unlimited, true };
+    const auto restSize = kestavon::utf8::wellFormedCopySize (rest);
+    preallocateBytes (byteOffsetOfNull + copied + restSize.bytes);
+    kestavon::utf8::writeWellFormedCopy (rest, restSize, text.getAddress() + byteOffsetOfNull + copied);
+    text.getAddress()[byteOffsetOfNull + copied + restSize.bytes] = 0;
+}
+]==])
+
+kestavon_patch_juce(kestavon_string "appending a String" 1
+[==[    if (this == &other)
+        return operator+= (String (*this));
+
+    appendCharPointer (other.text);
+    return *this;
+]==]
+[==[    if (this == &other)
+        return operator+= (String (*this));
+
+    // A String's own text is appended as it stands: it is the well-formed copy already.
+    if (const auto bytes = other.getByteOffsetOfEnd(); bytes > 0)
+    {
+        const auto byteOffsetOfNull = getByteOffsetOfEnd();
+        preallocateBytes (byteOffsetOfNull + bytes);
+        memcpy (text.getAddress() + byteOffsetOfNull, other.text.getAddress(), bytes + 1);
+    }
 
     return *this;
-}
 ]==])
 
 # The unity file's copy includes the module's files from the module's folder, except the String.

@@ -26,7 +26,8 @@ bool KestavonAudioProcessor::acceptsMidi() const { return true; }
 bool KestavonAudioProcessor::producesMidi() const { return false; }
 bool KestavonAudioProcessor::isMidiEffect() const { return false; }
 double KestavonAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-void KestavonAudioProcessor::releaseResources() {}
+void KestavonAudioProcessor::releaseResources() { notesEndRequested.store(true); }
+void KestavonAudioProcessor::reset() { notesEndRequested.store(true); }
 
 bool KestavonAudioProcessor::hasEditor() const { return true; }
 

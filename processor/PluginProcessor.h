@@ -20,7 +20,10 @@ public:
 
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    // A host that deactivates the plug-in, stops processing or switches off its MIDI input can no
+    // longer release the notes it holds: both end every note, at the next block (any thread).
     void releaseResources() override;
+    void reset() override;
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
@@ -134,6 +137,8 @@ private:
     void handleMidiEvent(const juce::uint8* data, int size);
 
     double hostBpm = 120.0;
+    // Set by releaseResources and reset; the audio thread ends every note at its next block.
+    std::atomic<bool> notesEndRequested { false };
     std::atomic<float>* rawParameterValues[kestavon::numParameters] = {};
     std::atomic<int> currentProgram { 0 };
     int presetType = 0;

@@ -105,6 +105,26 @@ void dispatchPendingMessages()
     }
 }
 
+namespace
+{
+juce::File presetRoot()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable(TemporaryPresetRoot::variable, {}));
+}
+} // namespace
+
+PresetsInRoot::PresetsInRoot(juce::StringArray presetNames) : names(std::move(presetNames))
+{
+    for (const auto& name : names)
+        presetRoot().getChildFile(name + ".kvpreset").replaceWithText(R"(<Kestavon><VERSION version="1.1"/></Kestavon>)");
+}
+
+PresetsInRoot::~PresetsInRoot()
+{
+    for (const auto& name : names)
+        presetRoot().getChildFile(name + ".kvpreset").deleteFile();
+}
+
 bool isWrapperParameter(const juce::AudioProcessorParameter& parameter)
 {
     const auto name = parameter.getName(1024);

@@ -26,6 +26,19 @@ std::vector<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInsta
 // Runs what is queued for the message thread (the host's parameter hand-over, timers).
 void dispatchPendingMessages();
 
+// Plain presets of these names in the preset root for as long as it lives: an instance made
+// meanwhile lists them as its programs (a host sees a "Program" parameter from two on).
+class PresetsInRoot
+{
+public:
+    explicit PresetsInRoot(juce::StringArray presetNames);
+    ~PresetsInRoot();
+
+    const juce::StringArray names;
+
+    JUCE_DECLARE_NON_COPYABLE(PresetsInRoot)
+};
+
 bool isWrapperParameter(const juce::AudioProcessorParameter& parameter);
 
 // Sets every parameter of the plug-in to its default value, as a host's "reset" does.

@@ -320,13 +320,15 @@ TEST(HostRendering, NewRateBetweenBlocksWhileANoteSounds)
     SignalCheck whole;
     std::vector<float> heldPeaks;
 
-    events.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8) 100), 0);
     // The host changes rate and block size without releasing anything first, as some do when
-    // their audio device changes under a running project.
+    // their audio device changes under a running project. A VST3 host deactivates the plug-in for
+    // that, which ends its notes (HostileHost.HeldNotesEndWhenTheHostStopsProcessingOrDeactivates):
+    // the host plays the note again at each rate, in the first block, where the old one ends.
     for (const auto& [rate, size] : std::initializer_list<std::pair<double, int>> {
              { 44100.0, 512 }, { 96000.0, 512 }, { 48000.0, 64 }, { 192000.0, 4096 }, { 22050.0, 256 }, { 88200.0, 17 } })
     {
         instance->prepareToPlay(rate, size);
+        events.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8) 100), 0);
         SignalCheck held;
         for (int i = 0; i < static_cast<int>(rate * 0.1) / size; ++i)
         {
@@ -483,13 +485,9 @@ TEST(HostState, RestoredInstanceSavesTheSameBlockAndRendersTheSameAudio)
 // but no row of the program list; the value the host then sees must stay in its range.
 TEST(HostPrograms, ProgramValueStaysInRangeAfterRestoringANamedState)
 {
-    const juce::File root(juce::SystemStats::getEnvironmentVariable("KESTAVON_PRESET_ROOT", {}));
-    const juce::StringArray names { "Bass", "Keys", "Pad" };
-    for (const auto& name : names)
-        root.getChildFile(name + ".kvpreset").replaceWithText(R"(<Kestavon><VERSION version="1.1"/></Kestavon>)");
-
+    const PresetsInRoot presets({ "Bass", "Keys", "Pad" });
     auto instance = loadInstance();
-    ASSERT_EQ(instance->getNumPrograms(), names.size());
+    ASSERT_EQ(instance->getNumPrograms(), presets.names.size());
     juce::AudioProcessorParameter* program = nullptr;
     for (auto* parameter : instance->getParameters())
         if (parameter->getName(1024) == "Program")
@@ -502,10 +500,7 @@ TEST(HostPrograms, ProgramValueStaysInRangeAfterRestoringANamedState)
     dispatchPendingMessages();
     EXPECT_GE(program->getValue(), 0.0f);
     EXPECT_LE(program->getValue(), 1.0f);
-
     instance.reset();
-    for (const auto& name : names)
-        root.getChildFile(name + ".kvpreset").deleteFile();
 }
 
 TEST(HostLifetime, InstancesAreDestroyedAndRecreatedManyTimes)

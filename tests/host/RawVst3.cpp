@@ -38,14 +38,15 @@ Interface* queried(Steinberg::FUnknown* from, const Steinberg::TUID iid)
     return static_cast<Interface*>(result);
 }
 
+} // namespace
+
 // The module stays loaded for the rest of the process, as hosts keep it (JUCE's hosting in the
 // same process may share it).
-Steinberg::IPluginFactory& factoryOf(const juce::File& bundle)
+Steinberg::IPluginFactory& pluginFactory(const juce::File& bundle)
 {
     static Module* const module = new Module(bundle);
     return module->factory();
 }
-} // namespace
 
 Module::Module(const juce::File& bundle) : path(libraryOf(bundle).getFullPathName().toStdString())
 {
@@ -122,12 +123,13 @@ tresult PLUGIN_API EventList::queryInterface(const Steinberg::TUID iid, void** o
 
 int32 PLUGIN_API EventList::getEventCount()
 {
-    return static_cast<int32>(events.size());
+    return claimedCount >= 0 ? claimedCount : static_cast<int32>(events.size());
 }
 
 tresult PLUGIN_API EventList::getEvent(int32 index, vst::Event& event)
 {
-    if (index < 0 || index >= getEventCount())
+    ++reads;
+    if (index < 0 || index >= static_cast<int32>(events.size()))
         return Steinberg::kInvalidArgument;
     event = events[static_cast<size_t>(index)];
     return Steinberg::kResultOk;
@@ -146,7 +148,8 @@ tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const Steinberg::TUID
 
 tresult PLUGIN_API ParameterChanges::Queue::getPoint(int32 index, int32& offset, vst::ParamValue& value)
 {
-    if (index < 0 || index >= getPointCount())
+    ++reads;
+    if (index < 0 || index >= static_cast<int32>(points.size()))
         return Steinberg::kInvalidArgument;
     std::tie(offset, value) = points[static_cast<size_t>(index)];
     return Steinberg::kResultOk;
@@ -172,7 +175,8 @@ tresult PLUGIN_API ParameterChanges::queryInterface(const Steinberg::TUID iid, v
 
 vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index)
 {
-    return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
+    ++reads;
+    return index >= 0 && index < static_cast<int32>(queues.size()) ? &queues[static_cast<size_t>(index)] : nullptr;
 }
 
 vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const vst::ParamID& id, int32& index)
@@ -297,6 +301,24 @@ tresult HostMessage::getInt(AttrID name, Steinberg::int64& result)
     return Steinberg::kResultTrue;
 }
 
+tresult HostMessage::setString(AttrID name, const vst::TChar* text)
+{
+    if (name == nullptr || text == nullptr)
+        return Steinberg::kInvalidArgument;
+    texts[name] = reinterpret_cast<const char16_t*>(text);
+    return Steinberg::kResultTrue;
+}
+
+tresult HostMessage::getString(AttrID name, vst::TChar* text, Steinberg::uint32 sizeInBytes)
+{
+    const auto found = name != nullptr ? texts.find(name) : texts.end();
+    if (found == texts.end() || text == nullptr)
+        return Steinberg::kResultFalse;
+    const auto bytesWithEnd = (found->second.size() + 1) * sizeof(char16_t);
+    std::memcpy(text, found->second.c_str(), std::min<size_t>(bytesWithEnd, sizeInBytes));
+    return Steinberg::kResultTrue;
+}
+
 tresult HostContext::queryInterface(const Steinberg::TUID iid, void** object)
 {
     return answer<vst::IHostApplication>(iid, vst::IHostApplication_iid, this, object);
@@ -397,8 +419,17 @@ tresult RelayPoint::queryInterface(const Steinberg::TUID iid, void** object)
     return answer<vst::IConnectionPoint>(iid, vst::IConnectionPoint_iid, this, object);
 }
 
+tresult RelayPoint::notify(vst::IMessage* message)
+{
+    Steinberg::int64 address = 0;
+    if (message != nullptr && message->getAttributes() != nullptr
+        && message->getAttributes()->getInt("JuceVST3EditController", address) == Steinberg::kResultTrue)
+        controllerAddress = address;
+    return peer->notify(message);
+}
+
 Plugin::Plugin(const juce::File& bundle, double rate, int32 maxBlock, Connection connection)
-    : Plugin(factoryOf(bundle), rate, maxBlock, connection)
+    : Plugin(pluginFactory(bundle), rate, maxBlock, connection)
 {
 }
 
@@ -426,8 +457,16 @@ Plugin::Plugin(Steinberg::IPluginFactory& factory, double rate, int32 maxBlock, 
     const bool direct = connection == Connection::direct;
     componentPeer = direct ? controllerPoint : &toController;
     controllerPeer = direct ? componentPoint : &toComponent;
-    componentPoint->connect(componentPeer);
-    controllerPoint->connect(controllerPeer);
+    if (connection == Connection::throughHostControllerFirst)
+    {
+        controllerPoint->connect(controllerPeer);
+        componentPoint->connect(componentPeer);
+    }
+    else
+    {
+        componentPoint->connect(componentPeer);
+        controllerPoint->connect(controllerPeer);
+    }
 
     component->activateBus(vst::kAudio, vst::kOutput, 0, true);
     component->activateBus(vst::kEvent, vst::kInput, 0, true);
@@ -453,23 +492,16 @@ Plugin::~Plugin()
     component->release();
 }
 
-tresult Plugin::process(int32 numSamples, EventList* events, ParameterChanges* changes)
+tresult Plugin::process(int32 numSamples, EventList* events, ParameterChanges* changes, vst::ProcessContext* context)
 {
     left.assign(static_cast<size_t>(std::max(numSamples, 0)), 0.0f);
     right.assign(left.size(), 0.0f);
     float* channels[] { left.data(), right.data() };
     vst::AudioBusBuffers output;
-    output.numChannels = 2;
-    output.channelBuffers32 = channels;
-
-    vst::ProcessData data;
-    data.processMode = vst::kRealtime;
-    data.symbolicSampleSize = vst::kSample32;
-    data.numSamples = numSamples;
-    data.numOutputs = 1;
-    data.outputs = &output;
+    auto data = stereoCall(numSamples, output, channels);
     data.inputEvents = events;
     data.inputParameterChanges = changes;
+    data.processContext = context;
     return processor->process(data);
 }
 
@@ -498,6 +530,19 @@ vst::ParamID Plugin::parameterID(const juce::String& title)
             return info.id;
     }
     throw std::runtime_error(("no parameter titled " + title).toStdString());
+}
+
+vst::ProcessData stereoCall(int32 numSamples, vst::AudioBusBuffers& output, float* channels[2])
+{
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+    vst::ProcessData data;
+    data.processMode = vst::kRealtime;
+    data.symbolicSampleSize = vst::kSample32;
+    data.numSamples = numSamples;
+    data.numOutputs = 1;
+    data.outputs = &output;
+    return data;
 }
 
 std::vector<char> withoutWrapperTrailer(const std::vector<char>& block)

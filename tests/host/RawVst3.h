@@ -13,6 +13,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -20,6 +21,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow-field-in-constructor", "-Wshadow")
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <chrono>
@@ -49,6 +51,10 @@ struct Uncounted : Interface
 struct EventList final : Uncounted<vst::IEventList>
 {
     std::vector<vst::Event> events;
+    // A count to claim in place of the real one (when not negative), and how often the plug-in
+    // asked for an event.
+    int32 claimedCount = -1;
+    long long reads = 0;
 
     void noteOn(int32 offset, Steinberg::int16 pitch, float velocity = 0.8f);
     void noteOff(int32 offset, Steinberg::int16 pitch);
@@ -66,19 +72,29 @@ struct ParameterChanges final : Uncounted<vst::IParameterChanges>
     {
         vst::ParamID id = 0;
         std::vector<std::pair<int32, double>> points;
+        int32 claimedCount = -1; // as for EventList
+        long long reads = 0;
 
         tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
         vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+        int32 PLUGIN_API getPointCount() override
+        {
+            return claimedCount >= 0 ? claimedCount : static_cast<int32>(points.size());
+        }
         tresult PLUGIN_API getPoint(int32 index, int32& offset, vst::ParamValue& value) override;
         tresult PLUGIN_API addPoint(int32 offset, vst::ParamValue value, int32& index) override;
     };
     std::deque<Queue> queues;
+    int32 claimedCount = -1; // as for EventList, counting the queues asked for
+    long long reads = 0;
 
     void add(vst::ParamID id, int32 offset, double value);
 
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+    int32 PLUGIN_API getParameterCount() override
+    {
+        return claimedCount >= 0 ? claimedCount : static_cast<int32>(queues.size());
+    }
     vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
     vst::IParamValueQueue* PLUGIN_API addParameterData(const vst::ParamID& id, int32& index) override;
 };
@@ -105,8 +121,10 @@ struct MemoryStream final : Uncounted<Steinberg::IBStream>, Steinberg::ISizeable
     tresult PLUGIN_API setStreamSize(Steinberg::int64 size) override;
 };
 
-// A message between component and controller as the host makes it, with integer attributes.
-// Counted: the plug-in releases what it asked the host to make.
+// A message between component and controller as the host makes it, with integer and text
+// attributes; it serves as a plain attribute list too. A text is handed out as the SDK's host
+// classes do: as many of its bytes (with its end) as fit, so a text that does not fit comes
+// without its end. Counted: the plug-in releases what it asked the host to make.
 struct HostMessage final : vst::IMessage, vst::IAttributeList
 {
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
@@ -120,8 +138,8 @@ struct HostMessage final : vst::IMessage, vst::IAttributeList
     tresult PLUGIN_API getInt(AttrID name, Steinberg::int64& result) override;
     tresult PLUGIN_API setFloat(AttrID, double) override { return Steinberg::kResultFalse; }
     tresult PLUGIN_API getFloat(AttrID, double&) override { return Steinberg::kResultFalse; }
-    tresult PLUGIN_API setString(AttrID, const vst::TChar*) override { return Steinberg::kResultFalse; }
-    tresult PLUGIN_API getString(AttrID, vst::TChar*, Steinberg::uint32) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API setString(AttrID name, const vst::TChar* text) override;
+    tresult PLUGIN_API getString(AttrID name, vst::TChar* text, Steinberg::uint32 sizeInBytes) override;
     tresult PLUGIN_API setBinary(AttrID, const void*, Steinberg::uint32) override { return Steinberg::kResultFalse; }
     tresult PLUGIN_API getBinary(AttrID, const void*&, Steinberg::uint32&) override { return Steinberg::kResultFalse; }
 
@@ -129,6 +147,7 @@ private:
     Steinberg::uint32 references = 1;
     std::string id;
     std::map<std::string, Steinberg::int64> ints;
+    std::map<std::string, std::u16string> texts;
 };
 
 // The host context handed to the plug-in's initialize: it makes messages.
@@ -175,18 +194,21 @@ private:
 enum class Connection
 {
     direct,
-    throughHost
+    throughHost,
+    throughHostControllerFirst
 };
 
-// A host's connection point that hands every message to `peer`.
+// A host's connection point that hands every message to `peer`, noting the controller address
+// that the last message carried, if any.
 struct RelayPoint final : Uncounted<vst::IConnectionPoint>
 {
     vst::IConnectionPoint* peer = nullptr;
+    Steinberg::int64 controllerAddress = 0;
 
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
     tresult PLUGIN_API connect(vst::IConnectionPoint*) override { return Steinberg::kResultTrue; }
     tresult PLUGIN_API disconnect(vst::IConnectionPoint*) override { return Steinberg::kResultTrue; }
-    tresult PLUGIN_API notify(vst::IMessage* message) override { return peer->notify(message); }
+    tresult PLUGIN_API notify(vst::IMessage* message) override;
 };
 
 // The bundle's module loaded as a host loads it (dlopen, ModuleEntry, GetPluginFactory) and, when
@@ -230,7 +252,8 @@ public:
     vst::IEditController* controller = nullptr;
 
     // One block into `left` and `right` (sized to fit), with what the host hands over.
-    tresult process(int32 numSamples, EventList* events = nullptr, ParameterChanges* changes = nullptr);
+    tresult process(int32 numSamples, EventList* events = nullptr, ParameterChanges* changes = nullptr,
+                    vst::ProcessContext* context = nullptr);
     std::vector<float> left, right;
 
     tresult setState(const void* data, size_t size);
@@ -245,13 +268,22 @@ public:
     vst::IConnectionPoint* componentPoint = nullptr;
     vst::IConnectionPoint* controllerPoint = nullptr;
 
+    // The host's relays between the two sides (used when the host keeps them apart).
+    RelayPoint toComponent, toController;
+
 private:
     // What each side is connected to: the other side, or the host's relay to it.
     HostContext context;
-    RelayPoint toComponent, toController;
     vst::IConnectionPoint* componentPeer = nullptr;
     vst::IConnectionPoint* controllerPeer = nullptr;
 };
+
+// A process call as a host makes it, for 32-bit samples into one stereo output bus (`output`,
+// made to point at the two `channels`).
+vst::ProcessData stereoCall(int32 numSamples, vst::AudioBusBuffers& output, float* channels[2]);
+
+// The module's factory, from the bundle (loaded once, for the rest of the process).
+Steinberg::IPluginFactory& pluginFactory(const juce::File& bundle);
 
 // The plug-in's own state inside a block that the VST3 wrapper wrote: without the wrapper's
 // private-data trailer. Empty when there is no such trailer.

@@ -101,12 +101,42 @@ std::string demangle(const char* name)
     return result;
 }
 
-// The guards compiled into the VST3 client are the wrapper's layer: they read the host's event and
-// parameter lists, whose locks are the host's.
-bool isOwnName(const std::string& name)
+// A function's name as it starts after the return type that a template function's name is
+// demangled with ("int kestavon::f<int>(int)" gives "kestavon::f<int>(int)").
+std::string withoutReturnType(const std::string& name)
 {
-    return name.rfind("KestavonAudioProcessor::", 0) == 0
-           || (name.rfind("kestavon::", 0) == 0 && name.rfind("kestavon::vst3client::", 0) != 0);
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < name.size() && !(name[i] == '(' && depth == 0); ++i)
+    {
+        if (name[i] == '<')
+            ++depth;
+        else if (name[i] == '>')
+            --depth;
+        else if (name[i] == ' ' && depth == 0)
+            start = i + 1;
+    }
+    return name.substr(start);
+}
+
+// Of the guards compiled into the VST3 client, the layer that only hands the host's event and
+// parameter lists and the wrapper's own processing through: the locks and heap calls below it
+// are the host's and the wrapper's. Everything else of ours counts, the client's registry of live
+// controllers (which locks) included.
+bool isPassThrough(const std::string& name)
+{
+    for (const char* layer : { "kestavon::vst3client::ProcessGuard::", "kestavon::vst3client::EventView::",
+                               "kestavon::vst3client::QueueView::", "kestavon::vst3client::ParameterChangesView::",
+                               "kestavon::vst3client::Window::", "kestavon::vst3client::CallScoped<" })
+        if (name.rfind(layer, 0) == 0)
+            return true;
+    return false;
+}
+
+bool isOwnName(const std::string& demangled)
+{
+    const auto name = withoutReturnType(demangled);
+    return name.rfind("KestavonAudioProcessor::", 0) == 0 || (name.rfind("kestavon::", 0) == 0 && !isPassThrough(name));
 }
 
 struct LoadedObject
@@ -173,6 +203,11 @@ int watchPlugInCode(const char* fileName)
     void* frames[4];
     backtrace(frames, 4);
     return static_cast<int>(ownFunctions.size());
+}
+
+bool isPlugInCode(const std::string& demangledName)
+{
+    return isOwnName(demangledName);
 }
 
 bool watchesFunction(const char* demangledName)

@@ -19,6 +19,9 @@ int watchPlugInCode(const char* fileName);
 // Whether a function of that (demangled) name was among those found.
 bool watchesFunction(const char* demangledName);
 
+// Whether a function of that (demangled) name counts as the plug-in's own code.
+bool isPlugInCode(const std::string& demangledName);
+
 struct Counts
 {
     long long heapCalls = 0, lockCalls = 0;       // every call made on the watched thread

@@ -99,6 +99,36 @@ TEST_F(HostRealtime, ProbeSeesHeapAndLockCallsAndTheirOriginInThePlugIn)
         << seen.firstOwnStack;
 }
 
+// What the probe counts as the plug-in's code: the processor and our own code, including the
+// guards compiled into the VST3 client, except the layer that only hands the host's lists and the
+// wrapper's own processing through (their locks are the host's and the wrapper's). The registry of
+// live controllers locks: a call to it on the audio thread must show.
+TEST(HostRealtimeProbe, CountsThePlugInsOwnCodeAndOnlyThePassThroughLayerOfTheClientAsNotItsOwn)
+{
+    const struct
+    {
+        const char* name;
+        bool own;
+    } names[] = {
+        { "KestavonAudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)", true },
+        { "kestavon::SynthEngine::renderBlock(float*, float*, int)", true },
+        { "void kestavon::SynthEngine::someTemplate<int>(int)", true },
+        { "kestavon::vst3client::LiveController::isPaired(void const*, void const*)", true },
+        { "kestavon::vst3client::LiveController::~LiveController()", true },
+        { "kestavon::vst3client::ControllerParameter::toString(double, char16_t*) const", true },
+        { "kestavon::vst3client::EventView::getEvent(int, Steinberg::Vst::Event&)", false },
+        { "kestavon::vst3client::QueueView::getPoint(int, int&, double&)", false },
+        { "kestavon::vst3client::ParameterChangesView::getParameterData(int)", false },
+        { "kestavon::vst3client::ParameterChangesView::getParameterData(int)::{lambda(int, int&)#1}::operator()(int, int&) const", false },
+        { "int kestavon::vst3client::ProcessGuard::process<juce::JuceVST3Component::process(Steinberg::Vst::ProcessData&)::{lambda(Steinberg::Vst::ProcessData&)#1}>(Steinberg::Vst::ProcessData&, int, int, juce::JuceVST3Component::process(Steinberg::Vst::ProcessData&)::{lambda(Steinberg::Vst::ProcessData&)#1}&&)", false },
+        { "kestavon::vst3client::CallScoped<Steinberg::Vst::IEventList>::queryInterface(char const*, void**)", false },
+        { "juce::JuceVST3Component::process(Steinberg::Vst::ProcessData&)", false },
+        { "juce::String::String(char const*)", false },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(realtime::isPlugInCode(n.name), n.own) << n.name;
+}
+
 TEST_F(HostRealtime, ProcessingThroughTheVst3PathNeitherAllocatesNorLocksInThePlugIn)
 {
     // The first pass lets the host and the wrapper size their event and parameter queues.
